@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Value-to-text and text-to-value functions of the processor's own parameters.
+
+// "∞", shown after "-" for a gain of zero.
+extern const juce::String c_infinitySymbol;
+
+// The value text of a linear gain, in decibels with two decimals ("-13.96", "+1.20", "-∞").
+juce::String linearGainToDecibelString(float gain, int maximumLength);
+
+// Reads a decibel text back as a linear gain; "-inf" and "-∞" give 0.
+float decibelStringToLinearGain(const juce::String& text);
+
+// The value with a fixed number of decimals; the length argument is not used.
+template <int NumDecimals> juce::String decimalToString(float value, int /*maximumLength*/)
+{
+    static_assert(NumDecimals >= 0 && NumDecimals < 10, "unsupported number of decimals");
+    static const char format[] = {'%', '.', static_cast<char>('0' + NumDecimals), 'f', '\0'};
+    return juce::String::formatted(format, static_cast<double>(value));
+}
+
+// Hands a new parameter to the layout, which takes ownership, and returns it.
+template <typename ParameterType>
+ParameterType* addParam(juce::AudioProcessorValueTreeState::ParameterLayout& layout, ParameterType* parameter)
+{
+    layout.add(std::unique_ptr<ParameterType>(parameter));
+    return parameter;
+}
+
+// The skew factor that puts `centre` at the middle of a range's travel.
+float skewForCentre(float start, float end, float centre);

@@ -1,0 +1,171 @@
+#include "WendrosilAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct OwnParameter
+{
+    const char* id;
+    const char* name;
+    const char* label;
+    float defaultValue;
+    const char* defaultText;
+};
+
+// Host order, defaults and value texts of the processor's own parameters.
+const OwnParameter c_ownParameters[] = {
+    {"bypass", "Bypass", "", 0.0f, nullptr},
+    {"dry", "Dry mix", "dB", 1.0f, "0.00"},
+    {"wet", "Wet mix", "dB", 0.2004562020301819f, "-13.96"},
+    {"roomSize", "Room size", "", 0.5f, "0.50"},
+    {"preDelayTime", "Pre-delay time", "ms", 0.0f, "0.00"},
+    {"decayTime", "Decay time", "", 1.49f, "1.49"},
+    {"stereoSpread", "Stereo spread", "", 1.0f, "1.00"},
+    {"damping", "Damping", "", 0.5f, "0.50"},
+    {"diffusion", "Diffusion", "", 0.5f, "0.50"},
+    {"density", "Density", "", 1.0f, "1.00"},
+    {"compAttack", "Attack", "ms", 9.999994277954102f, "10.00"},
+    {"compRelease", "Release", "ms", 52.56415176391602f, "52.56"},
+    {"compThreshold", "Threshold", "dB", -23.48247528076172f, "-23.48"},
+    {"compRatio", "Ratio", ": 1", 1.81696891784668f, "1.82"},
+    {"eqMode", "EQ mode", "", 0.0f, "Wet Only"},
+};
+
+class ProcessorParameters : public ::testing::Test
+{
+protected:
+    WendrosilAudioProcessor processor;
+
+    juce::RangedAudioParameter* byId(const char* id) { return processor.parameterState->getParameter(id); }
+};
+
+TEST_F(ProcessorParameters, OwnParametersStandFirstInHostOrderWithTheirDefaultsAndTexts)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_GE(parameters.size(), 15);
+
+    for (int i = 0; i < 15; ++i)
+    {
+        const auto& expected = c_ownParameters[i];
+        SCOPED_TRACE(expected.id);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(parameters[i]);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->getParameterID(), expected.id);
+        EXPECT_EQ(parameter->getVersionHint(), 1);
+        EXPECT_EQ(parameter->getName(100), expected.name);
+        EXPECT_EQ(parameter->getLabel(), expected.label);
+        EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getValue()), expected.defaultValue);
+        EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), expected.defaultValue);
+        if (expected.defaultText != nullptr)
+            EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
+        EXPECT_TRUE(parameter->isAutomatable());
+        EXPECT_FALSE(parameter->isMetaParameter());
+        EXPECT_FALSE(parameter->isOrientationInverted());
+    }
+}
+
+TEST_F(ProcessorParameters, MembersPointAtTheParametersOfTheirIds)
+{
+    const std::pair<juce::AudioProcessorParameter*, const char*> members[] = {
+        {processor.bypassParameter, "bypass"},
+        {processor.dryParameter, "dry"},
+        {processor.wetParameter, "wet"},
+        {processor.roomSizeParameter, "roomSize"},
+        {processor.preDelayTimeParameter, "preDelayTime"},
+        {processor.decayTimeParameter, "decayTime"},
+        {processor.stereoSpreadParameter, "stereoSpread"},
+        {processor.dampingParameter, "damping"},
+        {processor.diffusionParameter, "diffusion"},
+        {processor.densityParameter, "density"},
+        {processor.compAttackParameter, "compAttack"},
+        {processor.compReleaseParameter, "compRelease"},
+        {processor.compThresholdParameter, "compThreshold"},
+        {processor.compRatioParameter, "compRatio"},
+        {processor.eqModeParameter, "eqMode"},
+    };
+    for (const auto& [member, id] : members)
+        EXPECT_EQ(member, byId(id)) << id;
+}
+
+TEST_F(ProcessorParameters, SkewedParametersPutTheirCentreAtMidTravel)
+{
+    EXPECT_NEAR(byId("preDelayTime")->convertFrom0to1(0.5f), 50.0f, 1.0e-3f);
+    EXPECT_NEAR(byId("compAttack")->convertFrom0to1(0.5f), 50.0f, 1.0e-3f);
+    EXPECT_NEAR(byId("compRelease")->convertFrom0to1(0.5f), 100.0f, 1.0e-3f);
+    EXPECT_NEAR(byId("compThreshold")->convertFrom0to1(0.5f), -24.0f, 1.0e-3f);
+    EXPECT_NEAR(byId("compRatio")->convertFrom0to1(0.5f), 10.0f, 1.0e-3f);
+}
+
+TEST_F(ProcessorParameters, GainParametersReadDecibelTextsAndLimitToTheirRange)
+{
+    auto* dry = byId("dry");
+    EXPECT_FLOAT_EQ(dry->getValueForText("-inf"), 0.0f);
+    EXPECT_NEAR(dry->convertFrom0to1(dry->getValueForText("-6")), 0.501f, 1.0e-3f);
+    EXPECT_FLOAT_EQ(dry->convertFrom0to1(dry->getValueForText("+6")), 1.0f);
+    EXPECT_EQ(dry->getText(0.5f, 100), "-6.02");
+}
+
+TEST_F(ProcessorParameters, PlainUnitParametersMoveInHundredths)
+{
+    auto* room = byId("roomSize");
+    room->setValueNotifyingHost(0.503f);
+    EXPECT_FLOAT_EQ(processor.roomSizeParameter->get(), 0.5f);
+    EXPECT_EQ(room->getCurrentValueAsText(), "0.50");
+}
+
+TEST_F(ProcessorParameters, EqModeOffersItsTwoChoices)
+{
+    EXPECT_EQ(processor.eqModeParameter->choices, juce::StringArray({"Wet Only", "Wet + Dry"}));
+    EXPECT_EQ(processor.eqModeParameter->getIndex(), 0);
+    EXPECT_FALSE(processor.bypassParameter->get());
+}
+
+TEST_F(ProcessorParameters, HostFacingAnswers)
+{
+    EXPECT_EQ(processor.getName(), "Wendrosil");
+    EXPECT_FALSE(processor.acceptsMidi());
+    EXPECT_FALSE(processor.producesMidi());
+    EXPECT_FALSE(processor.isMidiEffect());
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(processor.getBypassParameter(), processor.bypassParameter);
+    EXPECT_TRUE(processor.hasEditor());
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.getProgramName(7), "");
+    processor.setCurrentProgram(3);
+    processor.changeProgramName(0, "x");
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_EQ(processor.getProgramName(0), "");
+}
+
+TEST_F(ProcessorParameters, BusesAreStereoInputAndOutput)
+{
+    ASSERT_EQ(processor.getBusCount(true), 1);
+    ASSERT_EQ(processor.getBusCount(false), 1);
+    EXPECT_EQ(processor.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(processor.getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(processor.getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(processor.getBus(true, 0)->isEnabled());
+}
+
+TEST_F(ProcessorParameters, OnlyStereoInToStereoOutIsSupported)
+{
+    using Set = juce::AudioChannelSet;
+    auto layout = [](Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in);
+        l.outputBuses.add(out);
+        return l;
+    };
+    EXPECT_TRUE(processor.checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(layout(Set::stereo(), Set::mono())));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(layout(Set::disabled(), Set::stereo())));
+    EXPECT_FALSE(processor.checkBusesLayoutSupported(layout(Set::create5point1(), Set::create5point1())));
+}
+} // namespace
