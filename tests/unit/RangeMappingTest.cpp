@@ -1,3 +1,4 @@
+#include "CurveEQProcessor.h"
 #include "RangeMapping.h"
 #include "kivo/KivoDecimalText.h"
 #include "kivo/KivoGainText.h"
@@ -33,6 +34,18 @@ TEST(RangeMapping, DecibelGainTravelIsLinearInDecibels)
     // A gain of zero is -100 dB, far below the range; the functions do not clamp.
     EXPECT_NEAR(mapFromDecibelGainTo01(c_gainStart, c_gainEnd, 0.0f), (-100.0f + 18.0f) / 36.0f, 1.0e-5f);
     EXPECT_EQ(mapFrom01ToDecibelGain(0.0f, 1.0f, 0.0f), 0.0f);
+}
+
+TEST(RangeMapping, EqualiserRangesClampAroundTheMappings)
+{
+    CurveEQProcessor eq;
+    EXPECT_NEAR(eq.frequencyRange.convertFrom0to1(0.5f), 632.456f, 0.01f);
+    EXPECT_FLOAT_EQ(eq.gainRange.start, c_gainStart);
+    EXPECT_FLOAT_EQ(eq.gainRange.end, c_gainEnd);
+    EXPECT_NEAR(eq.gainRange.convertFrom0to1(0.5f), 1.0f, 1.0e-6f);
+    EXPECT_EQ(eq.gainRange.convertTo0to1(0.0f), 0.0f);
+    EXPECT_EQ(eq.frequencyRange.convertTo0to1(40000.0f), 1.0f);
+    EXPECT_NEAR(eq.bandParameters[3].freq->getNormalisableRange().convertFrom0to1(0.5f), 632.456f, 0.01f);
 }
 
 struct GainTextCase
