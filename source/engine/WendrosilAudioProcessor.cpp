@@ -112,6 +112,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout WendrosilAudioProcessor::cre
         juce::roundToInt(PresetManager::getDefaultValue("eqMode")));
     layout.add(std::unique_ptr<juce::AudioParameterChoice>(eqModeParameter));
 
+    curveEQ.moveBandParametersInto(layout);
+
     return layout;
 }
 
