@@ -26,7 +26,7 @@ for source in tests/fuzz/*Fuzz.cpp; do
   mkdir -p "$work"
   echo "Fuzzing $name for ${seconds}s"
   mkdir -p build-fuzz/artifacts
-  "build-fuzz/tests/fuzz/wendrosil_fuzz_$name" -max_total_time="$seconds" -max_len=65536 \
+  "build-fuzz/tests/fuzz/wendrosil_fuzz_$name" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
     -artifact_prefix=build-fuzz/artifacts/ \
     -print_final_stats=1 "$work" "$corpus_seeds" 2>&1 | tail -n 12
 done

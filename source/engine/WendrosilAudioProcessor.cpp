@@ -1,24 +1,36 @@
 #include "WendrosilAudioProcessor.h"
 
 #include "ParameterText.h"
+#include "XmlTextChecker.h"
 #include "presets/PresetManager.h"
 
 namespace
 {
 const juce::Identifier c_stateType{"Wendrosil"};
 
-// The framework's XML reader assumes well-formed UTF-8 and can read past the end
-// of malformed text, so a damaged blob is refused before it gets there.
-bool hasValidUtf8Text(const void* data, int sizeInBytes)
+// Reads the document out of the framework's binary XML wrapper ("VC2!", the
+// text's length, the text, a zero byte) as the framework's getXmlFromBinary
+// does, but checks the text before the framework's XML reader sees it: that
+// reader trusts its input, and a damaged blob could make it read past the
+// end, loop for ever or exhaust the stack.
+std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeInBytes)
 {
     constexpr int headerSize = 8;
-    if (data == nullptr || sizeInBytes <= headerSize)
-        return true; // the framework refuses it on its own
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt(data) != magic)
+        return nullptr;
 
     const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
-    const auto available = std::min(sizeInBytes - headerSize, length);
+    if (length <= 0)
+        return nullptr;
+
     const auto* text = static_cast<const char*>(data) + headerSize;
-    return available <= 0 || juce::CharPointer_UTF8::isValidString(text, available);
+    const auto available = std::min(sizeInBytes - headerSize, length);
+    const auto textLength = static_cast<int>(std::find(text, text + available, '\0') - text);
+    if (!juce::CharPointer_UTF8::isValidString(text, textLength))
+        return nullptr;
+
+    return XmlTextChecker::parse(juce::String::fromUTF8(text, textLength));
 }
 
 juce::NormalisableRange<float> skewedRange(float start, float end, float centre)
@@ -199,10 +211,7 @@ void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBy
 {
     // A blob that is short, has another magic, a bad length, unparsable text or
     // another root name is ignored without a message.
-    if (!hasValidUtf8Text(data, sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = readStateDocument(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameterState->state.getType()))
         return;
 

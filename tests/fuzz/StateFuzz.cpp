@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -17,14 +18,24 @@ void checkParametersInRange()
     {
         const float normalised = parameter->getValue();
         if (!(normalised >= 0.0f && normalised <= 1.0f))
+        {
+            std::fprintf(stderr, "parameter %d has normalised value %.9g\n", parameter->getParameterIndex(),
+                         normalised);
             std::abort();
+        }
 
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
         {
             const auto& range = ranged->getNormalisableRange();
             const float real = range.convertFrom0to1(normalised);
-            if (!std::isfinite(real) || real < range.start || real > range.end)
+            // Ranges with their own mapping functions may land a rounding step outside.
+            const float slack = (range.end - range.start) * 1.0e-6f;
+            if (!std::isfinite(real) || real < range.start - slack || real > range.end + slack)
+            {
+                std::fprintf(stderr, "%s out of range: %.9g (normalised %.9g)\n",
+                             ranged->getParameterID().toRawUTF8(), real, normalised);
                 std::abort();
+            }
         }
     }
 }
@@ -32,9 +43,10 @@ void checkParametersInRange()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static WendrosilAudioProcessor instance;
-    processor = &instance;
+    // Both live until the process ends: tearing the framework down from static
+    // destructors at exit would run in the wrong order.
+    juce::initialiseJuce_GUI();
+    processor = new WendrosilAudioProcessor();
     return 0;
 }
 
