@@ -24,6 +24,7 @@ const juce::Rectangle<float> c_aboutTextAreas[] = {
 };
 const juce::Rectangle<float> c_aboutWordMarkArea{108.0f, 110.0f, 503.0f, 78.0f};
 const juce::Point<float> c_closeMarkCentre{985.5f, 41.0f};
+const juce::Rectangle<float> c_closeMarkSurround{900.0f, 0.0f, 135.0f, 120.0f}; // kept clear of stars
 const juce::Point<float> c_aboutDuckCentre{812.0f, 598.0f};
 constexpr float c_aboutDuckScale = 0.78f;
 
@@ -132,7 +133,7 @@ void ArtworkRenderer::paintStars(juce::Graphics& g) const
         { return !area.expanded(18.0f).contains(star); };
         const bool clear =
             std::all_of(std::begin(c_aboutTextAreas), std::end(c_aboutTextAreas), keepsClear) &&
-            keepsClear(c_aboutWordMarkArea) && star.getDistanceFrom(c_closeMarkCentre) > 30.0f &&
+            keepsClear(c_aboutWordMarkArea) && !c_closeMarkSurround.contains(star) &&
             star.getDistanceFrom(c_aboutDuckCentre) > 150.0f;
         if (!clear)
             continue;
