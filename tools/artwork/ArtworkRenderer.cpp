@@ -234,12 +234,17 @@ juce::Image ArtworkRenderer::renderHeader() const
     return image;
 }
 
-void ArtworkRenderer::paintHeaderScene(juce::Graphics& g, float width, float height) const
+void ArtworkRenderer::paintHeaderBackground(juce::Graphics& g, float width, float height) const
 {
     g.fillAll(juce::Colours::white);
     g.setGradientFill(juce::ColourGradient(palette::headerBottomLeft, 0.0f, height, palette::headerTopRight,
                                            width, 0.0f, false));
     g.fillRect(0.0f, 0.0f, width, height - 2.0f);
+}
+
+void ArtworkRenderer::paintHeaderScene(juce::Graphics& g, float width, float height) const
+{
+    paintHeaderBackground(g, width, height);
 
     // The header at the plug-in's default compressor settings: about 2.75 wave
     // periods tapering to 0.59 of their height at the right edge.
@@ -359,6 +364,26 @@ juce::Image ArtworkRenderer::renderContactSheet() const
     g.fillRect(logoCard);
     g.drawImage(renderLogo(), logoCard.reduced(17.0f, 10.0f).withHeight(60.0f).withWidth(387.0f));
     paintCaption(g, "logo.png on the header", {1120.0f, 918.0f});
+
+    // The mascot tilted as far as the header's bobbing turns it.
+    const juce::Rectangle<float> tiltCard{1120.0f, 960.0f, 410.0f, 241.0f};
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(tiltCard.toNearestInt());
+        g.setOrigin(tiltCard.getPosition().toInt());
+        paintHeaderBackground(g, tiltCard.getWidth(), tiltCard.getHeight());
+        const auto duck = renderDuck();
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto angle = juce::degreesToRadians(-20.0f + 20.0f * (float)i);
+            const juce::Point<float> centre{70.0f + 135.0f * (float)i, tiltCard.getHeight() / 2.0f};
+            g.drawImageTransformed(duck, juce::AffineTransform::translation(-205.0f, -202.0f)
+                                             .scaled(0.3f)
+                                             .rotated(angle)
+                                             .translated(centre));
+        }
+    }
+    paintCaption(g, "duck.png turned by -20, 0 and +20 degrees", {1120.0f, 1208.0f});
 
     // The header still, and the divider as the window stretches it.
     g.drawImage(renderHeader(), {40.0f, 960.0f, 1035.0f, 241.0f});

@@ -36,6 +36,7 @@ private:
     void paintRipples(juce::Graphics& g, juce::Point<float> centre) const;
     void paintNightWaves(juce::Graphics& g) const;
     void paintCloseMark(juce::Graphics& g) const;
+    void paintHeaderBackground(juce::Graphics& g, float width, float height) const;
     void paintHeaderScene(juce::Graphics& g, float width, float height) const;
 
     void paintAboutTexts(juce::Graphics& g, juce::Point<float> origin) const;
