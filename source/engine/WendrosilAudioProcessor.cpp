@@ -7,6 +7,20 @@ namespace
 {
 const juce::Identifier c_stateType{"Wendrosil"};
 
+// The framework's XML reader assumes well-formed UTF-8 and can read past the end
+// of malformed text, so a damaged blob is refused before it gets there.
+bool hasValidUtf8Text(const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return true; // the framework refuses it on its own
+
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    const auto available = std::min(sizeInBytes - headerSize, length);
+    const auto* text = static_cast<const char*>(data) + headerSize;
+    return available <= 0 || juce::CharPointer_UTF8::isValidString(text, available);
+}
+
 juce::NormalisableRange<float> skewedRange(float start, float end, float centre)
 {
     return {start, end, 0.0f, skewForCentre(start, end, centre)};
@@ -98,6 +112,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout WendrosilAudioProcessor::cre
         juce::roundToInt(PresetManager::getDefaultValue("eqMode")));
     layout.add(std::unique_ptr<juce::AudioParameterChoice>(eqModeParameter));
 
+    curveEQ.moveBandParametersInto(layout);
+
     return layout;
 }
 
@@ -183,6 +199,9 @@ void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBy
 {
     // A blob that is short, has another magic, a bad length, unparsable text or
     // another root name is ignored without a message.
+    if (!hasValidUtf8Text(data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameterState->state.getType()))
         return;

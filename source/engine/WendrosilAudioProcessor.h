@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "CurveEQProcessor.h"
+#include "SpectrogramData.h"
+
 #include <atomic>
 #include <memory>
 
@@ -41,6 +44,9 @@ public:
     // Linear peak levels: input left, input right, output left, output right.
     std::atomic<float> meterLevels[4]{};
 
+    // The signal entering the equaliser, for the curve editor's spectrum.
+    SpectrogramData spectrogramData;
+
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameterState;
 
     juce::AudioParameterBool* bypassParameter = nullptr;
@@ -58,6 +64,10 @@ public:
     juce::AudioParameterFloat* compReleaseParameter = nullptr;
     juce::AudioParameterFloat* compThresholdParameter = nullptr;
     juce::AudioParameterFloat* compRatioParameter = nullptr;
+
+    // The 16-band equaliser; its 64 band parameters follow the own ones in the
+    // host order.
+    CurveEQProcessor curveEQ;
 
     double sampleRate = 44100.0;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 // The processor's own parameters, in host order, with their default texts.
@@ -30,6 +32,21 @@ const Expected c_ownParameters[] = {
     {"compRatio", "Ratio", "1.82", ": 1"},
     {"eqMode", "EQ mode", "Wet Only", ""},
 };
+
+// The default texts of the equaliser bands: band 00 a high pass at about
+// 47.47 Hz, band 01 a low pass at about 17529 Hz, the others off.
+struct ExpectedBand
+{
+    const char* type;
+    const char* frequency;
+    const char* gain;
+    const char* q;
+    float frequencyHz;
+};
+
+const ExpectedBand c_band00{"High Pass", "47", "-1.3", "5.0", 47.47092437744141f};
+const ExpectedBand c_band01{"Low Pass", "17529", "-2.2", "1.0", 17529.337890625f};
+const ExpectedBand c_bandOff{"Off", "1000", "0.0", "1.0", 1000.000549316406f};
 
 // The VST3 parameter id JUCE's wrapper derives from a parameter ID text.
 juce::String vst3IdFor(const juce::String& id)
@@ -66,7 +83,7 @@ TEST_F(Bundle, DescribesItselfAsTheVendorsStereoEffect)
 TEST_F(Bundle, OwnParametersComeFirstWithTheirIdsNamesDefaultsAndTexts)
 {
     const auto& parameters = plugin->getParameters();
-    ASSERT_GE(parameters.size(), 15);
+    ASSERT_EQ(parameters.size(), 79);
 
     for (int i = 0; i < 15; ++i)
     {
@@ -80,6 +97,40 @@ TEST_F(Bundle, OwnParametersComeFirstWithTheirIdsNamesDefaultsAndTexts)
         if (expected.text != nullptr)
             EXPECT_EQ(parameter->getCurrentValueAsText(), expected.text);
         EXPECT_FLOAT_EQ(parameter->getValue(), parameter->getDefaultValue());
+    }
+}
+
+TEST_F(Bundle, BandParametersFollowBandByBandWithTheirDefaults)
+{
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ(parameters.size(), 79);
+
+    const char* suffixes[] = {"type", "freq", "gain", "q"};
+    const char* names[] = {"Type", "Frequency", "Gain", "Q"};
+    const char* labels[] = {"", "Hz", "dB", ""};
+    for (int band = 0; band < 16; ++band)
+    {
+        const auto& expected = band == 0 ? c_band00 : band == 1 ? c_band01 : c_bandOff;
+        const char* texts[] = {expected.type, expected.frequency, expected.gain, expected.q};
+        const auto number = juce::String(band).paddedLeft('0', 2);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto index = 15 + 4 * band + k;
+            const auto id = "eq" + number + "_" + suffixes[k];
+            SCOPED_TRACE(id);
+            auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameters[index]);
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ(parameter->getParameterID(), vst3IdFor(id));
+            EXPECT_EQ(parameter->getName(100), "EQ " + number + " " + names[k]);
+            EXPECT_EQ(parameter->getLabel(), labels[k]);
+            EXPECT_EQ(parameter->getCurrentValueAsText(), texts[k]);
+            EXPECT_FLOAT_EQ(parameter->getValue(), parameter->getDefaultValue());
+        }
+
+        // The frequency travel is logarithmic from 20 Hz to 20 kHz.
+        const auto position = parameters[15 + 4 * band + 1]->getValue();
+        EXPECT_NEAR(20.0 * std::pow(1000.0, position), expected.frequencyHz, expected.frequencyHz * 1.0e-4)
+            << band;
     }
 }
 
@@ -119,6 +170,7 @@ TEST_F(Bundle, AcceptsOnlyStereoInToStereoOut)
 
 TEST_F(Bundle, StateRoundTripRestoresEveryParameter)
 {
+    ASSERT_EQ(plugin->getParameters().size(), 79);
     juce::Random random(7);
     for (auto* parameter : plugin->getParameters())
         parameter->setValueNotifyingHost(random.nextFloat());
@@ -134,6 +186,7 @@ TEST_F(Bundle, StateRoundTripRestoresEveryParameter)
     auto other = bundle_host::load();
     ASSERT_NE(other, nullptr);
     other->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_EQ(other->getParameters().size(), 79);
     for (int i = 0; i < other->getParameters().size(); ++i)
         EXPECT_EQ(other->getParameters()[i]->getCurrentValueAsText(), texts[(size_t)i]) << i;
 }

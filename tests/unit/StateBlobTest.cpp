@@ -30,15 +30,20 @@ struct ChangeCounter : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged(int, bool) override {}
 };
 
-juce::MemoryBlock blobWithText(const juce::String& text)
+juce::MemoryBlock blobWithBytes(const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out(block, false);
     out.write("VC2!", 4);
-    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt(static_cast<int>(bytes.size()));
+    out.write(bytes.data(), bytes.size());
     out.writeByte(0);
     return block;
+}
+
+juce::MemoryBlock blobWithText(const juce::String& text)
+{
+    return blobWithBytes(text.toStdString());
 }
 
 juce::String documentWith(const juce::String& root, const juce::String& children)
@@ -140,10 +145,12 @@ TEST_F(StateBlob, BadBlobsChangeNothing)
     juce::MemoryBlock eightBytes(good.getData(), 8);
     const auto notXml = blobWithText("this is not xml <<<");
     const auto otherRoot = blobWithText(documentWith("Reverb", param("dry", "0.5")));
+    const auto malformedUtf8 =
+        blobWithBytes(documentWith("Wendrosil", param("dry", "0.5")).toStdString() + "\xc4");
 
     ChangeCounter counter(processor);
     for (const juce::MemoryBlock* block : std::initializer_list<const juce::MemoryBlock*>{
-             &wrongMagic, &zeroLength, &negativeLength, &eightBytes, &notXml, &otherRoot})
+             &wrongMagic, &zeroLength, &negativeLength, &eightBytes, &notXml, &otherRoot, &malformedUtf8})
         restore(*block);
     processor.setStateInformation(nullptr, 0);
 

@@ -1,0 +1,302 @@
+#include "CurveEQProcessor.h"
+
+#include "RangeMapping.h"
+#include "kivo/KivoDecimalText.h"
+#include "kivo/KivoGainText.h"
+#include "presets/PresetManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Coefficient hand-off. A band is recomputed on whichever thread changed one of
+// its parameters, while the audio thread may be filtering with it. The writer
+// computes the new set under the band's spin lock into coefficients[band] (the
+// set the curve editor reads) and then raises the band's coefficientsChanged
+// flag. At the start of each block the audio thread looks at the flags and, for
+// a raised one, tries the band's lock without waiting: when it gets it, it
+// copies the five values into the set its filters run on and clears the flag;
+// when a writer holds it, the band keeps its current set for this block and the
+// flag is seen again on the next one. The audio thread therefore never reads a
+// half-written set, never waits and never allocates, and no storage is ever
+// released: every coefficient object lives as long as the node. Writers of one
+// band take turns, and each reads the parameters inside the lock, so the last
+// one to finish has seen the newest values.
+
+namespace
+{
+enum FilterType
+{
+    off = 0,
+    highPass = 1,
+    highShelf = 2,
+    peakNotch = 3,
+    lowShelf = 4,
+    lowPass = 5
+};
+
+const juce::StringArray c_filterTypeNames{"Off",        "High Pass", "High Shelf",
+                                          "Peak/Notch", "Low Shelf", "Low Pass"};
+
+// Stores a six-value second-order set (b0 b1 b2 a0 a1 a2) normalised so that
+// a0 = 1, as Coefficients does, without touching the object's storage size.
+void storeNormalised(const std::array<float, 6>& values, CurveEQProcessor::Coefficients& target) noexcept
+{
+    const auto a0Inverse = values[3] != 0.0f ? 1.0f / values[3] : 0.0f;
+    auto* raw = target.getRawCoefficients();
+    raw[0] = values[0] * a0Inverse;
+    raw[1] = values[1] * a0Inverse;
+    raw[2] = values[2] * a0Inverse;
+    raw[3] = values[4] * a0Inverse;
+    raw[4] = values[5] * a0Inverse;
+}
+
+CurveEQProcessor::Coefficients::Ptr makeZeroCoefficients()
+{
+    return new CurveEQProcessor::Coefficients(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
+CurveEQProcessor::FilterChangeBroadcaster::~FilterChangeBroadcaster() = default;
+
+CurveEQProcessor::CurveEQProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      frequencyRange(20.0f, 20000.0f, mapFrom01ToLogarithmic, mapFromLogarithmicTo01),
+      gainRange(std::pow(10.0f, -0.9f), std::pow(10.0f, 0.9f), mapFrom01ToDecibelGain, mapFromDecibelGainTo01)
+{
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        bandEnabled[band] = false;
+        coefficientsChanged[band] = false;
+    }
+
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        broadcasters.add(new FilterChangeBroadcaster(this, band));
+
+        const auto idPrefix = juce::String::formatted("eq%02i_", band);
+        const auto namePrefix = juce::String::formatted("EQ %02i ", band);
+        auto& parameters = bandParameters[band];
+
+        parameters.type = adopt(new juce::AudioParameterChoice(
+            juce::ParameterID{idPrefix + "type", 1}, namePrefix + "Type", c_filterTypeNames,
+            juce::roundToInt(PresetManager::getDefaultValue(idPrefix + "type"))));
+        parameters.freq = adopt(new juce::AudioParameterFloat(
+            juce::ParameterID{idPrefix + "freq", 1}, namePrefix + "Frequency", frequencyRange,
+            PresetManager::getDefaultValue(idPrefix + "freq"),
+            juce::AudioParameterFloatAttributes().withLabel("Hz").withStringFromValueFunction(
+                kivo::decimalToString<0>)));
+        parameters.gain = adopt(new juce::AudioParameterFloat(
+            juce::ParameterID{idPrefix + "gain", 1}, namePrefix + "Gain", gainRange,
+            PresetManager::getDefaultValue(idPrefix + "gain"),
+            juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(
+                kivo::linearGainToDecibelString<1>)));
+        parameters.q = adopt(new juce::AudioParameterFloat(
+            juce::ParameterID{idPrefix + "q", 1}, namePrefix + "Q",
+            juce::NormalisableRange<float>(0.1f, 10.0f), PresetManager::getDefaultValue(idPrefix + "q"),
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction(kivo::decimalToString<1>)));
+
+        coefficients[band] = makeZeroCoefficients();
+        filterCoefficients[band] = makeZeroCoefficients();
+        filters[band] = std::make_unique<StereoFilter>(filterCoefficients[band]);
+    }
+}
+
+CurveEQProcessor::~CurveEQProcessor()
+{
+    // The parameters usually outlive the node (the plug-in processor owns them),
+    // so they must stop calling it.
+    for (auto& parameters : bandParameters)
+    {
+        parameters.type->removeListener(this);
+        parameters.freq->removeListener(this);
+        parameters.gain->removeListener(this);
+        parameters.q->removeListener(this);
+    }
+}
+
+template <typename ParameterType> ParameterType* CurveEQProcessor::adopt(ParameterType* parameter)
+{
+    ownedParameters.emplace_back(parameter);
+    parameter->addListener(this);
+    return parameter;
+}
+
+void CurveEQProcessor::moveBandParametersInto(juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    // ownedParameters holds them band by band in the order type, freq, gain, q.
+    for (auto& parameter : ownedParameters)
+        layout.add(std::move(parameter));
+    ownedParameters.clear();
+}
+
+const juce::String CurveEQProcessor::getName() const
+{
+    return "CurveEQ";
+}
+
+void CurveEQProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
+{
+    setRateAndBufferSizeDetails(newSampleRate, samplesPerBlock);
+    sampleRate = newSampleRate;
+
+    const juce::dsp::ProcessSpec spec{newSampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        recalculateFilterCoefficients(band);
+        filters[band]->prepare(spec);
+    }
+}
+
+void CurveEQProcessor::releaseResources() {}
+
+void CurveEQProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    for (auto channel = getTotalNumInputChannels();
+         channel < std::min(getTotalNumOutputChannels(), numChannels); ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
+
+    takeChangedCoefficients();
+
+    juce::dsp::AudioBlock<float> block(buffer);
+    const juce::dsp::ProcessContextReplacing<float> context(block);
+    for (int band = 0; band < c_numBands; ++band)
+        if (filterEnabled[band])
+            filters[band]->process(context);
+}
+
+void CurveEQProcessor::takeChangedCoefficients() noexcept
+{
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        if (!coefficientsChanged[band].load(std::memory_order_acquire))
+            continue;
+
+        const juce::SpinLock::ScopedTryLockType lock(coefficientLocks[band]);
+        if (!lock.isLocked())
+            continue; // a writer is busy with this band: pick its result up next block
+
+        coefficientsChanged[band].store(false, std::memory_order_relaxed);
+        std::copy_n(coefficients[band]->getRawCoefficients(), 5,
+                    filterCoefficients[band]->getRawCoefficients());
+        filterEnabled[band] = bandEnabled[band].load(std::memory_order_relaxed);
+    }
+}
+
+std::optional<std::array<float, 6>> CurveEQProcessor::makeCoefficients(int band) const
+{
+    using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto& parameters = bandParameters[band];
+
+    const auto type = parameters.type->getIndex();
+    if (type < highPass || type > lowPass)
+        return std::nullopt;
+
+    const auto frequency = std::min(parameters.freq->get(), static_cast<float>(sampleRate) * 0.5f);
+    const auto gain = parameters.gain->get();
+    const auto q = parameters.q->get();
+
+    // The pass filters have no gain of their own: the band's gain sets their
+    // resonance, so raising a pass band's handle raises its peak.
+    switch (type)
+    {
+    case highPass:
+        return Makers::makeHighPass(sampleRate, frequency, gain);
+    case highShelf:
+        return Makers::makeHighShelf(sampleRate, frequency, q, gain);
+    case peakNotch:
+        return Makers::makePeakFilter(sampleRate, frequency, q, gain);
+    case lowShelf:
+        return Makers::makeLowShelf(sampleRate, frequency, q, gain);
+    default:
+        return Makers::makeLowPass(sampleRate, frequency, gain);
+    }
+}
+
+void CurveEQProcessor::recalculateFilterCoefficients(int band)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock(coefficientLocks[band]);
+
+        // A band switched off keeps its last values; switching it on recomputes them.
+        if (const auto values = makeCoefficients(band))
+        {
+            storeNormalised(*values, *coefficients[band]);
+            bandEnabled[band] = true;
+        }
+        else
+        {
+            bandEnabled[band] = false;
+        }
+        coefficientsChanged[band].store(true, std::memory_order_release);
+    }
+
+    broadcasters[band]->sendChangeMessage();
+}
+
+void CurveEQProcessor::parameterValueChanged(int parameterIndex, float)
+{
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        const auto& parameters = bandParameters[band];
+        if (parameterIndex == parameters.type->getParameterIndex() ||
+            parameterIndex == parameters.freq->getParameterIndex() ||
+            parameterIndex == parameters.gain->getParameterIndex() ||
+            parameterIndex == parameters.q->getParameterIndex())
+            recalculateFilterCoefficients(band);
+    }
+}
+
+void CurveEQProcessor::parameterGestureChanged(int, bool) {}
+
+double CurveEQProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool CurveEQProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool CurveEQProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* CurveEQProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool CurveEQProcessor::hasEditor() const
+{
+    return true;
+}
+
+int CurveEQProcessor::getNumPrograms()
+{
+    return 0;
+}
+
+int CurveEQProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void CurveEQProcessor::setCurrentProgram(int) {}
+
+const juce::String CurveEQProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void CurveEQProcessor::changeProgramName(int, const juce::String&) {}
+
+void CurveEQProcessor::getStateInformation(juce::MemoryBlock&) {}
+
+void CurveEQProcessor::setStateInformation(const void*, int) {}

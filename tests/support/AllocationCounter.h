@@ -1,0 +1,115 @@
+#pragma once
+
+// Counts heap allocations made by the current thread while a check is armed, so
+// a test can prove that a real-time path allocates nothing.
+//
+// Every allocation reaches the C allocator in the end (operator new, JUCE's
+// HeapBlock and containers alike), so the counter sits there: exactly one
+// source file of a test program defines WENDROSIL_ALLOCATION_COUNTER_DEFINE_HOOKS
+// before including this header, which replaces malloc, calloc, realloc and the
+// aligned variants with counting wrappers around glibc's own. Sanitizer builds
+// bring their own allocator; there the counter is unavailable and checks skip.
+
+#include <cerrno>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WENDROSIL_ALLOCATION_COUNTER_AVAILABLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define WENDROSIL_ALLOCATION_COUNTER_AVAILABLE 0
+#endif
+#endif
+#if !defined(WENDROSIL_ALLOCATION_COUNTER_AVAILABLE) && defined(__GLIBC__)
+#define WENDROSIL_ALLOCATION_COUNTER_AVAILABLE 1
+#endif
+#ifndef WENDROSIL_ALLOCATION_COUNTER_AVAILABLE
+#define WENDROSIL_ALLOCATION_COUNTER_AVAILABLE 0
+#endif
+
+namespace allocation_counter
+{
+constexpr bool isAvailable = WENDROSIL_ALLOCATION_COUNTER_AVAILABLE != 0;
+
+// Plain data with constant initialisation: reading it from inside malloc must
+// not itself allocate.
+struct ThreadState
+{
+    bool armed;
+    long count;
+};
+
+inline thread_local ThreadState t_state{false, 0};
+
+inline void noteAllocation() noexcept
+{
+    if (t_state.armed)
+        ++t_state.count;
+}
+
+// Arms the counter for this thread while it lives.
+class ScopedCheck
+{
+public:
+    ScopedCheck() noexcept : wasArmed(t_state.armed), countBefore(t_state.count) { t_state.armed = true; }
+    ~ScopedCheck() { t_state.armed = wasArmed; }
+    ScopedCheck(const ScopedCheck&) = delete;
+    ScopedCheck& operator=(const ScopedCheck&) = delete;
+
+    // Allocations made by this thread since the check was armed.
+    long allocations() const noexcept { return t_state.count - countBefore; }
+
+private:
+    bool wasArmed;
+    long countBefore;
+};
+} // namespace allocation_counter
+
+#if defined(WENDROSIL_ALLOCATION_COUNTER_DEFINE_HOOKS) && WENDROSIL_ALLOCATION_COUNTER_AVAILABLE
+extern "C"
+{
+    void* __libc_malloc(std::size_t size) noexcept;
+    void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
+    void* __libc_realloc(void* pointer, std::size_t size) noexcept;
+    void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
+
+    void* malloc(std::size_t size) noexcept
+    {
+        allocation_counter::noteAllocation();
+        return __libc_malloc(size);
+    }
+
+    void* calloc(std::size_t count, std::size_t size) noexcept
+    {
+        allocation_counter::noteAllocation();
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* pointer, std::size_t size) noexcept
+    {
+        allocation_counter::noteAllocation();
+        return __libc_realloc(pointer, size);
+    }
+
+    void* memalign(std::size_t alignment, std::size_t size) noexcept
+    {
+        allocation_counter::noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        allocation_counter::noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        allocation_counter::noteAllocation();
+        *result = __libc_memalign(alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+}
+#endif

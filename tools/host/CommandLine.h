@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The options of the command-line host.
+struct CommandLine
+{
+    juce::File plugin;
+    std::optional<juce::File> input;
+    juce::File output;
+    int blockSize = 512;
+    double tailSeconds = 2.0;
+    std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text
+
+    // Parses the arguments; on a mistake returns nothing and sets `error`.
+    static std::optional<CommandLine> parse(const juce::StringArray& arguments, juce::String& error);
+
+    static juce::String usage();
+};
