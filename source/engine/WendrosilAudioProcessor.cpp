@@ -4,6 +4,9 @@
 #include "XmlTextChecker.h"
 #include "presets/PresetManager.h"
 
+#include <BinaryData.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace
 {
 const juce::Identifier c_stateType{"Wendrosil"};
@@ -83,6 +86,31 @@ WendrosilAudioProcessor::WendrosilAudioProcessor()
 
     for (auto* parameter : getParameters())
         parameter->addListener(this);
+
+    loadClickSound();
+}
+
+void WendrosilAudioProcessor::loadClickSound()
+{
+    // The embedded file always decodes; should it not, the plug-in simply has no click sound.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+        new juce::MemoryInputStream(BinaryData::Quack_2_wav, static_cast<size_t>(BinaryData::Quack_2_wavSize),
+                                    false),
+        true));
+    if (reader == nullptr)
+        return;
+
+    soundSampleRate = reader->sampleRate;
+    juce::AudioBuffer<float> sound(static_cast<int>(reader->numChannels),
+                                   static_cast<int>(reader->lengthInSamples));
+    reader->read(&sound, 0, sound.getNumSamples(), 0, true, true);
+    reader.reset();
+
+    soundSource = std::make_unique<juce::MemoryAudioSource>(sound, true, false);
+    soundResampler = std::make_unique<juce::ResamplingAudioSource>(soundSource.get(), false, 2);
+    soundSource->setLooping(false);
+    soundPlaying = false;
 }
 
 WendrosilAudioProcessor::~WendrosilAudioProcessor()

@@ -69,9 +69,38 @@ public:
     // host order.
     CurveEQProcessor curveEQ;
 
+    // The pre-delay of the wet path, sized by prepareToPlay.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
+
+    // The click-to-play sound: held in memory and played at the host's rate.
+    std::unique_ptr<juce::MemoryAudioSource> soundSource;
+    std::unique_ptr<juce::ResamplingAudioSource> soundResampler;
+    double soundSampleRate = 44100.0;
+    std::atomic<bool> soundPlaying{false};
+
     double sampleRate = 44100.0;
 
+    // Plays the click sound from its first sample, restarting it when it is
+    // already playing. Called on the message thread; the audio thread rewinds
+    // the sound at the start of its next block, so no click is ever lost.
+    void startClickSound();
+
+    // Updates meterLevels[firstIndex] and [firstIndex + 1] from channels 0 and 1.
+    void updateVolumeMeters(int firstIndex, const juce::AudioBuffer<float>& block);
+
 private:
+    void loadClickSound();
+    void processChunk(juce::AudioBuffer<float>& buffer);
+    void mixInClickSound(juce::AudioBuffer<float>& buffer);
+    void applyPreDelay(juce::AudioBuffer<float>& buffer);
+    void equalise(juce::AudioBuffer<float>& buffer);
+
+    // Working storage for one chunk, allocated by prepareToPlay; processBlock
+    // splits a larger host block into chunks of this size.
+    juce::AudioBuffer<float> soundBlock, dryBlock, keyBlock;
+    int maximumChunkSize = 0;
+    std::atomic<bool> soundRestartRequested{false};
+
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void appendMissingParameters(juce::ValueTree& newState) const;
 
