@@ -162,16 +162,176 @@ const juce::String WendrosilAudioProcessor::getName() const
     return "Wendrosil";
 }
 
-void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int)
+void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     sampleRate = newSampleRate;
+    for (auto& level : meterLevels)
+        level = 0.0f;
+
+    maximumChunkSize = std::max(1, maximumExpectedSamplesPerBlock);
+    const auto channels = std::max(2, getTotalNumOutputChannels());
+    soundBlock.setSize(channels, maximumChunkSize);
+    dryBlock.setSize(channels, maximumChunkSize);
+    keyBlock.setSize(4, maximumChunkSize);
+
+    preDelayLine.prepare({sampleRate, static_cast<juce::uint32>(maximumChunkSize), 2});
+    const auto longestPreDelay = preDelayTimeParameter->getNormalisableRange().end;
+    preDelayLine.setMaximumDelayInSamples(static_cast<int>(std::ceil(longestPreDelay / 1000.0 * sampleRate)));
+
+    curveEQ.prepareToPlay(sampleRate, maximumChunkSize);
+
+    if (soundResampler != nullptr)
+    {
+        soundResampler->setResamplingRatio(std::max(0.0, soundSampleRate / sampleRate));
+        soundResampler->prepareToPlay(maximumChunkSize, sampleRate);
+    }
+    soundRestartRequested = false;
+    soundPlaying = false;
 }
 
-void WendrosilAudioProcessor::releaseResources() {}
+void WendrosilAudioProcessor::releaseResources()
+{
+    preDelayLine.reset();
+    if (soundResampler != nullptr)
+        soundResampler->releaseResources();
+}
 
-void WendrosilAudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void WendrosilAudioProcessor::startClickSound()
+{
+    soundRestartRequested = true;
+    soundPlaying = true;
+}
+
+void WendrosilAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
+
+    if (maximumChunkSize == 0 || buffer.getNumChannels() < 2)
+        return; // not prepared, or a layout the chain cannot run on
+
+    // A host may pass more samples than it announced: the chain then runs in
+    // chunks of the prepared size, so it never needs more storage.
+    for (int start = 0; start < buffer.getNumSamples(); start += maximumChunkSize)
+    {
+        const int length = std::min(maximumChunkSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       length);
+        processChunk(chunk);
+    }
+}
+
+void WendrosilAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
+{
+    mixInClickSound(buffer);
+    updateVolumeMeters(0, buffer);
+
+    if (bypassParameter->get())
+    {
+        updateVolumeMeters(2, buffer);
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min(buffer.getNumChannels(), dryBlock.getNumChannels());
+    juce::AudioBuffer<float> dry(dryBlock.getArrayOfWritePointers(), numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        dry.copyFrom(channel, 0, buffer, channel, 0, numSamples);
+
+    applyPreDelay(buffer);
+
+    const int eqMode = eqModeParameter->getIndex();
+    if (eqMode == 0)
+        equalise(buffer);
+
+    const float wet = wetParameter->get();
+    if (wet != 1.0f)
+        buffer.applyGain(wet);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float dryGain = dryParameter->get();
+        if (dryGain != 0.0f)
+            buffer.addFrom(channel, 0, dry, channel, 0, numSamples, dryGain);
+    }
+
+    if (eqMode == 1)
+        equalise(buffer);
+
+    updateVolumeMeters(2, buffer);
+}
+
+void WendrosilAudioProcessor::mixInClickSound(juce::AudioBuffer<float>& buffer)
+{
+    if (soundResampler == nullptr)
+        return;
+
+    // A click on the message thread only raises a flag; the rewind happens
+    // here, between two reads of the sound, and the resampler forgets what it
+    // had read ahead.
+    if (soundRestartRequested.exchange(false))
+    {
+        soundSource->setNextReadPosition(0);
+        soundResampler->flushBuffers();
+    }
+    if (!soundPlaying)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    juce::AudioBuffer<float> sound(soundBlock.getArrayOfWritePointers(), soundBlock.getNumChannels(),
+                                   numSamples);
+    soundResampler->getNextAudioBlock(juce::AudioSourceChannelInfo(sound));
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.addFrom(channel, 0, sound, std::min(channel, sound.getNumChannels() - 1), 0, numSamples);
+
+    if (soundSource->getNextReadPosition() >= soundSource->getTotalLength())
+        soundPlaying = false;
+}
+
+void WendrosilAudioProcessor::applyPreDelay(juce::AudioBuffer<float>& buffer)
+{
+    // At 0 ms the line is left alone, so raising the pre-delay again first plays out what it held.
+    const float milliseconds = preDelayTimeParameter->get();
+    if (!(milliseconds > 0.0f))
+        return;
+
+    const auto capacity = static_cast<float>(preDelayLine.getMaximumDelayInSamples());
+    const float delay =
+        juce::jlimit(0.0f, capacity, static_cast<float>(sampleRate) * (milliseconds / 1000.0f));
+    preDelayLine.setDelay(delay);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto* samples = buffer.getWritePointer(channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            preDelayLine.pushSample(channel, samples[i]);
+            samples[i] = preDelayLine.popSample(channel);
+        }
+    }
+}
+
+void WendrosilAudioProcessor::equalise(juce::AudioBuffer<float>& buffer)
+{
+    spectrogramData.pushData(buffer);
+    juce::MidiBuffer noMidi;
+    curveEQ.processBlock(buffer, noMidi);
+}
+
+void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::AudioBuffer<float>& block)
+{
+    // The levels fall by half every quarter of a second of audio.
+    const double lnHalf = static_cast<float>(std::log(0.5));
+    const auto decay = static_cast<float>(std::exp(block.getNumSamples() * lnHalf / (0.25 * sampleRate)));
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const float peak = block.hasBeenCleared() ? 0.0f : block.getMagnitude(k, 0, block.getNumSamples());
+        auto& level = meterLevels[firstIndex + k];
+        const float current = level.load(std::memory_order_relaxed);
+        level.store(current < peak ? peak : (current - peak) * decay + peak, std::memory_order_relaxed);
+    }
 }
 
 double WendrosilAudioProcessor::getTailLengthSeconds() const
