@@ -3,6 +3,9 @@
 #include "ParameterText.h"
 #include "presets/PresetManager.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 const juce::Identifier c_stateType{"Wendrosil"};
@@ -15,13 +18,6 @@ juce::NormalisableRange<float> skewedRange(float start, float end, float centre)
 juce::NormalisableRange<float> unitRange()
 {
     return {0.0f, 1.0f, 0.01f, 1.0f};
-}
-
-// The decay time range, shared with the reverb's own decay time parameter so
-// that forwarding by normalised position carries the real value over.
-juce::NormalisableRange<float> decayTimeRange()
-{
-    return {0.0f, 10.0f, 0.01f, 1.0f};
 }
 
 juce::AudioParameterFloat* makeFloat(const juce::String& id, const juce::String& name,
@@ -45,6 +41,21 @@ juce::AudioParameterFloatAttributes twoDecimals(const juce::String& label)
     return juce::AudioParameterFloatAttributes().withLabel(label).withStringFromValueFunction(
         decimalToString<2>);
 }
+
+// The side-chain compressor never gets an attack of zero from the host.
+constexpr float c_shortestForwardedAttackMs = 0.1f;
+
+// Moves a node parameter to the same normalised position as a host parameter.
+// The ranges differ for the compressor, so the node's real value is another one.
+void forwardByPosition(const juce::AudioParameterFloat& hostParameter,
+                       juce::AudioParameterFloat& nodeParameter,
+                       float lowestRealValue = std::numeric_limits<float>::lowest())
+{
+    const float position = hostParameter.convertTo0to1(std::max(hostParameter.get(), lowestRealValue));
+    juce::AudioProcessorParameter& node = nodeParameter;
+    node.setValue(position);
+    node.sendValueChangedMessageToListeners(position);
+}
 } // namespace
 
 WendrosilAudioProcessor::WendrosilAudioProcessor()
@@ -57,6 +68,14 @@ WendrosilAudioProcessor::WendrosilAudioProcessor()
 
     for (auto* parameter : getParameters())
         parameter->addListener(this);
+
+    // The nodes start from the host defaults rather than their own: the
+    // compressor's ranges differ from the host's, and the reverb's decay time
+    // default (1.0 s) is not the host's (1.49 s).
+    for (auto* parameter : {compAttackParameter, compReleaseParameter, compThresholdParameter,
+                            compRatioParameter, decayTimeParameter, roomSizeParameter, dampingParameter,
+                            stereoSpreadParameter, diffusionParameter, densityParameter})
+        parameterValueChanged(parameter->getParameterIndex(), -1.0f);
 }
 
 WendrosilAudioProcessor::~WendrosilAudioProcessor()
@@ -78,7 +97,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout WendrosilAudioProcessor::cre
     roomSizeParameter = addParam(layout, makeFloat("roomSize", "Room size", unitRange()));
     preDelayTimeParameter = addParam(layout, makeFloat("preDelayTime", "Pre-delay time",
                                                        skewedRange(0.0f, 250.0f, 50.0f), twoDecimals("ms")));
-    decayTimeParameter = addParam(layout, makeFloat("decayTime", "Decay time", decayTimeRange()));
+    // The reverb's own range, so that forwarding by position carries the real value over.
+    decayTimeParameter = addParam(
+        layout, makeFloat("decayTime", "Decay time", reverb.decayTimeParameter->getNormalisableRange()));
     stereoSpreadParameter = addParam(layout, makeFloat("stereoSpread", "Stereo spread", unitRange()));
     dampingParameter = addParam(layout, makeFloat("damping", "Damping", unitRange()));
     diffusionParameter = addParam(layout, makeFloat("diffusion", "Diffusion", unitRange()));
@@ -223,7 +244,35 @@ bool WendrosilAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts)
     return output == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == output;
 }
 
-void WendrosilAudioProcessor::parameterValueChanged(int, float) {}
+void WendrosilAudioProcessor::parameterValueChanged(int parameterIndex, float)
+{
+    // "bypass", "dry", "wet", "preDelayTime" and "eqMode" are read by processBlock
+    // itself, and the equaliser listens to its own bands.
+    const auto is = [parameterIndex](const juce::AudioProcessorParameter* parameter)
+    { return parameter->getParameterIndex() == parameterIndex; };
+
+    if (is(decayTimeParameter))
+        forwardByPosition(*decayTimeParameter, *reverb.decayTimeParameter);
+    else if (is(roomSizeParameter))
+        forwardByPosition(*roomSizeParameter, *reverb.roomSizeParameter);
+    else if (is(dampingParameter))
+        forwardByPosition(*dampingParameter, *reverb.dampingParameter);
+    else if (is(stereoSpreadParameter))
+        forwardByPosition(*stereoSpreadParameter, *reverb.widthParameter);
+    else if (is(diffusionParameter))
+        forwardByPosition(*diffusionParameter, *reverb.sampleRateMultParameter);
+    else if (is(densityParameter))
+        forwardByPosition(*densityParameter, *reverb.densityParameter);
+    else if (is(compAttackParameter))
+        forwardByPosition(*compAttackParameter, *sidechainCompressor.attackParameter,
+                          c_shortestForwardedAttackMs);
+    else if (is(compReleaseParameter))
+        forwardByPosition(*compReleaseParameter, *sidechainCompressor.releaseParameter);
+    else if (is(compThresholdParameter))
+        forwardByPosition(*compThresholdParameter, *sidechainCompressor.thresholdParameter);
+    else if (is(compRatioParameter))
+        forwardByPosition(*compRatioParameter, *sidechainCompressor.ratioParameter);
+}
 
 void WendrosilAudioProcessor::parameterGestureChanged(int, bool) {}
 

@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ReverbProcessor2.h"
+#include "kivo/Compressor.h"
+
 #include <atomic>
 #include <memory>
 
@@ -58,6 +61,12 @@ public:
     juce::AudioParameterFloat* compReleaseParameter = nullptr;
     juce::AudioParameterFloat* compThresholdParameter = nullptr;
     juce::AudioParameterFloat* compRatioParameter = nullptr;
+
+    ReverbProcessor2 reverb;
+    // The ducker: compresses the wet signal keyed by the dry input.
+    kivo::Compressor sidechainCompressor{kivo::Compressor::Sidechain};
+    // The fixed fast compressor after the ducker.
+    kivo::Compressor limiter{kivo::Compressor::SelfKeyed};
 
     double sampleRate = 44100.0;
 
