@@ -7,6 +7,9 @@
 #include <BinaryData.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 const juce::Identifier c_stateType{"Wendrosil"};
@@ -46,13 +49,6 @@ juce::NormalisableRange<float> unitRange()
     return {0.0f, 1.0f, 0.01f, 1.0f};
 }
 
-// The decay time range, shared with the reverb's own decay time parameter so
-// that forwarding by normalised position carries the real value over.
-juce::NormalisableRange<float> decayTimeRange()
-{
-    return {0.0f, 10.0f, 0.01f, 1.0f};
-}
-
 juce::AudioParameterFloat* makeFloat(const juce::String& id, const juce::String& name,
                                      juce::NormalisableRange<float> range,
                                      juce::AudioParameterFloatAttributes attributes = {})
@@ -74,6 +70,21 @@ juce::AudioParameterFloatAttributes twoDecimals(const juce::String& label)
     return juce::AudioParameterFloatAttributes().withLabel(label).withStringFromValueFunction(
         decimalToString<2>);
 }
+
+// The side-chain compressor never gets an attack of zero from the host.
+constexpr float c_shortestForwardedAttackMs = 0.1f;
+
+// Moves a node parameter to the same normalised position as a host parameter.
+// The ranges differ for the compressor, so the node's real value is another one.
+void forwardByPosition(const juce::AudioParameterFloat& hostParameter,
+                       juce::AudioParameterFloat& nodeParameter,
+                       float lowestRealValue = std::numeric_limits<float>::lowest())
+{
+    const float position = hostParameter.convertTo0to1(std::max(hostParameter.get(), lowestRealValue));
+    juce::AudioProcessorParameter& node = nodeParameter;
+    node.setValue(position);
+    node.sendValueChangedMessageToListeners(position);
+}
 } // namespace
 
 WendrosilAudioProcessor::WendrosilAudioProcessor()
@@ -86,6 +97,14 @@ WendrosilAudioProcessor::WendrosilAudioProcessor()
 
     for (auto* parameter : getParameters())
         parameter->addListener(this);
+
+    // The nodes start from the host defaults rather than their own: the
+    // compressor's ranges differ from the host's, and the reverb's decay time
+    // default (1.0 s) is not the host's (1.49 s).
+    for (auto* parameter : {compAttackParameter, compReleaseParameter, compThresholdParameter,
+                            compRatioParameter, decayTimeParameter, roomSizeParameter, dampingParameter,
+                            stereoSpreadParameter, diffusionParameter, densityParameter})
+        parameterValueChanged(parameter->getParameterIndex(), -1.0f);
 
     loadClickSound();
 }
@@ -132,7 +151,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout WendrosilAudioProcessor::cre
     roomSizeParameter = addParam(layout, makeFloat("roomSize", "Room size", unitRange()));
     preDelayTimeParameter = addParam(layout, makeFloat("preDelayTime", "Pre-delay time",
                                                        skewedRange(0.0f, 250.0f, 50.0f), twoDecimals("ms")));
-    decayTimeParameter = addParam(layout, makeFloat("decayTime", "Decay time", decayTimeRange()));
+    // The reverb's own range, so that forwarding by position carries the real value over.
+    decayTimeParameter = addParam(
+        layout, makeFloat("decayTime", "Decay time", reverb.decayTimeParameter->getNormalisableRange()));
     stereoSpreadParameter = addParam(layout, makeFloat("stereoSpread", "Stereo spread", unitRange()));
     dampingParameter = addParam(layout, makeFloat("damping", "Damping", unitRange()));
     diffusionParameter = addParam(layout, makeFloat("diffusion", "Diffusion", unitRange()));
@@ -178,7 +199,11 @@ void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExp
     const auto longestPreDelay = preDelayTimeParameter->getNormalisableRange().end;
     preDelayLine.setMaximumDelayInSamples(static_cast<int>(std::ceil(longestPreDelay / 1000.0 * sampleRate)));
 
+    reverb.prepareToPlay(sampleRate, maximumChunkSize);
     curveEQ.prepareToPlay(sampleRate, maximumChunkSize);
+    sidechainCompressor.prepareToPlay(sampleRate, maximumChunkSize);
+    limiter.prepareToPlay(sampleRate, maximumChunkSize);
+    applyLimiterSettings();
 
     if (soundResampler != nullptr)
     {
@@ -241,6 +266,11 @@ void WendrosilAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
         dry.copyFrom(channel, 0, buffer, channel, 0, numSamples);
 
     applyPreDelay(buffer);
+
+    juce::MidiBuffer noMidi;
+    reverb.processBlock(buffer, noMidi);
+    duck(buffer, dry);
+    limiter.processBlock(buffer, noMidi);
 
     const int eqMode = eqModeParameter->getIndex();
     if (eqMode == 0)
@@ -309,6 +339,37 @@ void WendrosilAudioProcessor::applyPreDelay(juce::AudioBuffer<float>& buffer)
             preDelayLine.pushSample(channel, samples[i]);
             samples[i] = preDelayLine.popSample(channel);
         }
+    }
+}
+
+void WendrosilAudioProcessor::duck(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry)
+{
+    // The key block holds the wet signal in channels 0 and 1 and the dry copy,
+    // which keys the compressor, in channels 2 and 3.
+    const int numSamples = buffer.getNumSamples();
+    juce::AudioBuffer<float> key(keyBlock.getArrayOfWritePointers(), 4, numSamples);
+    key.copyFrom(0, 0, buffer, 0, 0, numSamples);
+    key.copyFrom(1, 0, buffer, 1, 0, numSamples);
+    key.copyFrom(2, 0, dry, 0, 0, numSamples);
+    key.copyFrom(3, 0, dry, std::min(1, dry.getNumChannels() - 1), 0, numSamples);
+
+    juce::MidiBuffer noMidi;
+    sidechainCompressor.processBlock(key, noMidi);
+    buffer.copyFrom(0, 0, key, 0, 0, numSamples);
+    buffer.copyFrom(1, 0, key, 1, 0, numSamples);
+}
+
+void WendrosilAudioProcessor::applyLimiterSettings()
+{
+    // Fixed fast settings: about 2.4 ms attack, 9.5 ms release, 50:1 above 0 dB.
+    const std::pair<juce::AudioProcessorParameter*, float> settings[] = {
+        {limiter.attackParameter, 0.1f},    {limiter.releaseParameter, 0.1f},
+        {limiter.pfReleaseParameter, 0.1f}, {limiter.ratioParameter, 1.0f},
+        {limiter.thresholdParameter, 1.0f}, {limiter.gainParameter, 0.5f}};
+    for (const auto& [parameter, normalised] : settings)
+    {
+        parameter->setValue(normalised);
+        parameter->sendValueChangedMessageToListeners(normalised);
     }
 }
 
@@ -439,7 +500,35 @@ bool WendrosilAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts)
     return output == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == output;
 }
 
-void WendrosilAudioProcessor::parameterValueChanged(int, float) {}
+void WendrosilAudioProcessor::parameterValueChanged(int parameterIndex, float)
+{
+    // "bypass", "dry", "wet", "preDelayTime" and "eqMode" are read by processBlock
+    // itself, and the equaliser listens to its own bands.
+    const auto is = [parameterIndex](const juce::AudioProcessorParameter* parameter)
+    { return parameter->getParameterIndex() == parameterIndex; };
+
+    if (is(decayTimeParameter))
+        forwardByPosition(*decayTimeParameter, *reverb.decayTimeParameter);
+    else if (is(roomSizeParameter))
+        forwardByPosition(*roomSizeParameter, *reverb.roomSizeParameter);
+    else if (is(dampingParameter))
+        forwardByPosition(*dampingParameter, *reverb.dampingParameter);
+    else if (is(stereoSpreadParameter))
+        forwardByPosition(*stereoSpreadParameter, *reverb.widthParameter);
+    else if (is(diffusionParameter))
+        forwardByPosition(*diffusionParameter, *reverb.sampleRateMultParameter);
+    else if (is(densityParameter))
+        forwardByPosition(*densityParameter, *reverb.densityParameter);
+    else if (is(compAttackParameter))
+        forwardByPosition(*compAttackParameter, *sidechainCompressor.attackParameter,
+                          c_shortestForwardedAttackMs);
+    else if (is(compReleaseParameter))
+        forwardByPosition(*compReleaseParameter, *sidechainCompressor.releaseParameter);
+    else if (is(compThresholdParameter))
+        forwardByPosition(*compThresholdParameter, *sidechainCompressor.thresholdParameter);
+    else if (is(compRatioParameter))
+        forwardByPosition(*compRatioParameter, *sidechainCompressor.ratioParameter);
+}
 
 void WendrosilAudioProcessor::parameterGestureChanged(int, bool) {}
 

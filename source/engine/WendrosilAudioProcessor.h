@@ -4,7 +4,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "CurveEQProcessor.h"
+#include "ReverbProcessor2.h"
 #include "SpectrogramData.h"
+#include "kivo/Compressor.h"
 
 #include <atomic>
 #include <memory>
@@ -65,12 +67,17 @@ public:
     juce::AudioParameterFloat* compThresholdParameter = nullptr;
     juce::AudioParameterFloat* compRatioParameter = nullptr;
 
+    // The pre-delay of the wet path, sized by prepareToPlay.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
+
+    ReverbProcessor2 reverb;
     // The 16-band equaliser; its 64 band parameters follow the own ones in the
     // host order.
     CurveEQProcessor curveEQ;
-
-    // The pre-delay of the wet path, sized by prepareToPlay.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
+    // The ducker: compresses the wet signal keyed by the dry input.
+    kivo::Compressor sidechainCompressor{kivo::Compressor::Sidechain};
+    // The fixed fast compressor after the ducker.
+    kivo::Compressor limiter{kivo::Compressor::SelfKeyed};
 
     // The click-to-play sound: held in memory and played at the host's rate.
     std::unique_ptr<juce::MemoryAudioSource> soundSource;
@@ -93,6 +100,8 @@ private:
     void processChunk(juce::AudioBuffer<float>& buffer);
     void mixInClickSound(juce::AudioBuffer<float>& buffer);
     void applyPreDelay(juce::AudioBuffer<float>& buffer);
+    void duck(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry);
+    void applyLimiterSettings();
     void equalise(juce::AudioBuffer<float>& buffer);
 
     // Working storage for one chunk, allocated by prepareToPlay; processBlock

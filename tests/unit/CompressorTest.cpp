@@ -1,0 +1,252 @@
+#include "kivo/Compressor.h"
+#include "kivo/DecimalText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using kivo::Compressor;
+
+constexpr double c_rate = 48000.0;
+
+void setReal(juce::AudioParameterFloat* parameter, float value)
+{
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// Fills channels 0 and 1 with a constant signal and channels 2 and 3 with a constant key.
+juce::AudioBuffer<float> constantBlock(int numSamples, float signal, float keyLeft, float keyRight)
+{
+    juce::AudioBuffer<float> block(4, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        block.setSample(0, i, signal);
+        block.setSample(1, i, signal);
+        block.setSample(2, i, keyLeft);
+        block.setSample(3, i, keyRight);
+    }
+    return block;
+}
+
+void process(Compressor& compressor, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    compressor.processBlock(block, midi);
+}
+
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    float start, end, middle, defaultValue;
+    const char* label;
+    const char* defaultText;
+};
+
+TEST(Compressor, SixParametersWithTheirSkewedRangesLabelsAndTexts)
+{
+    const ParameterRow rows[] = {
+        {"attack", "Attack", 0.0f, 500.0f, 100.0f, 10.0f, "ms", "10.000"},
+        {"release", "Release", 0.0f, 2000.0f, 400.0f, 10.0f, "ms", "10.000"},
+        {"pf_release", "Peak Follower Release", 0.0f, 500.0f, 100.0f, 50.0f, "ms", "50.000"},
+        {"threshold", "Threshold", -80.0f, 0.0f, -40.0f, -6.0f, "dB", "-6.000"},
+        {"ratio", "Ratio", 1.0f, 50.0f, 10.0f, 4.0f, ":1", "4.000"},
+        {"gain", "Gain", -30.0f, 30.0f, 0.0f, 0.0f, "dB", "0.000"},
+    };
+
+    Compressor compressor(Compressor::Sidechain);
+    const auto& parameters = compressor.getParameters();
+    ASSERT_EQ(parameters.size(), 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.id);
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*>(parameters[i]);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->getParameterID(), row.id);
+        EXPECT_EQ(parameter->getVersionHint(), 1);
+        EXPECT_EQ(parameter->getName(100), row.name);
+        EXPECT_EQ(parameter->range.start, row.start);
+        EXPECT_EQ(parameter->range.end, row.end);
+        EXPECT_NEAR(parameter->convertFrom0to1(0.5f), row.middle, 1e-3f * (row.end - row.start));
+        EXPECT_FLOAT_EQ(parameter->get(), row.defaultValue);
+        EXPECT_EQ(parameter->getLabel(), row.label);
+        EXPECT_EQ(parameter->getCurrentValueAsText(), row.defaultText);
+    }
+
+    setReal(compressor.gainParameter, 1.5f);
+    EXPECT_EQ(compressor.gainParameter->getCurrentValueAsText(), "+1.500");
+}
+
+TEST(Compressor, DecimalTextsKeepTheirSignRules)
+{
+    EXPECT_EQ(kivo::decimalToString<3>(4.0f, 0), "4.000");
+    EXPECT_EQ(kivo::decimalToString<3>(-6.0f, 0), "-6.000");
+    EXPECT_EQ(kivo::decimalToString<1>(2.25f, 0), "2.2");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(0.0009f, 0), "0.000");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(-0.0009f, 0), "0.000");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(0.0004f, 0), "0.000");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(0.001f, 0), "+0.001");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(1.5f, 0), "+1.500");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(-1.5f, 0), "-1.500");
+    EXPECT_EQ(kivo::decimalToStringWithSign<3>(0.0f, 0), "0.000");
+}
+
+TEST(Compressor, RatioOneLeavesEverySignalUnchanged)
+{
+    for (auto type : {Compressor::SelfKeyed, Compressor::Sidechain})
+    {
+        SCOPED_TRACE(type);
+        Compressor compressor(type);
+        compressor.prepareToPlay(c_rate, 512);
+        setReal(compressor.ratioParameter, 1.0f);
+        setReal(compressor.thresholdParameter, -80.0f);
+
+        juce::AudioBuffer<float> block(4, 512);
+        juce::Random random(3);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
+        juce::AudioBuffer<float> original(block);
+
+        process(compressor, block);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ(block.getSample(c, i), original.getSample(c, i)) << c << " " << i;
+    }
+}
+
+TEST(Compressor, SixDecibelsOverTheThresholdAtRatioFourSettlesAtMinusFourAndAHalfDecibels)
+{
+    Compressor compressor(Compressor::Sidechain);
+    compressor.prepareToPlay(c_rate, 48000);
+    setReal(compressor.thresholdParameter, -20.0f);
+    setReal(compressor.ratioParameter, 4.0f);
+
+    // A second at the default 10 ms attack is a hundred half-lives.
+    const float key = std::pow(10.0f, -14.0f / 20.0f);
+    auto block = constantBlock(48000, 1.0f, key, key);
+    process(compressor, block);
+
+    EXPECT_NEAR(block.getSample(0, 47999), 0.5955f, 0.001f);
+    EXPECT_NEAR(block.getSample(1, 47999), 0.5955f, 0.001f);
+    EXPECT_NEAR(compressor.detectors[0].gain, std::pow(std::pow(10.0f, 0.3f), -0.75f), 1e-4f);
+}
+
+TEST(Compressor, AttackHalvesTheDistanceToTheTargetGainEveryAttackTime)
+{
+    Compressor compressor(Compressor::SelfKeyed);
+    compressor.prepareToPlay(c_rate, 960);
+    setReal(compressor.thresholdParameter, -20.0f);
+    setReal(compressor.ratioParameter, 50.0f);
+    setReal(compressor.attackParameter, 10.0f);
+    setReal(compressor.releaseParameter, 200.0f);
+
+    // A full-scale key wants the gain (1 / 0.1) ^ (1 / 50 - 1).
+    const float target = std::pow(10.0f, 1.0f / 50.0f - 1.0f);
+    auto block = constantBlock(960, 1.0f, 0.0f, 0.0f);
+    process(compressor, block);
+
+    // 10 ms at 48 kHz is 480 samples; the gain moves once per sample.
+    EXPECT_NEAR(block.getSample(0, 479), target + (1.0f - target) * 0.5f, 1e-3f);
+    EXPECT_NEAR(block.getSample(0, 959), target + (1.0f - target) * 0.25f, 1e-3f);
+}
+
+TEST(Compressor, ZeroAttackAndReleaseFollowTheKeyWithinTheSample)
+{
+    Compressor compressor(Compressor::Sidechain);
+    compressor.prepareToPlay(c_rate, 200);
+    setReal(compressor.thresholdParameter, -20.0f);
+    setReal(compressor.ratioParameter, 50.0f);
+    setReal(compressor.attackParameter, 0.0f);
+    setReal(compressor.releaseParameter, 0.0f);
+    setReal(compressor.pfReleaseParameter, 0.0f);
+
+    auto block = constantBlock(200, 1.0f, 1.0f, 1.0f);
+    for (int i = 100; i < 200; ++i)
+        block.setSample(2, i, 0.0f);
+    process(compressor, block);
+
+    EXPECT_NEAR(block.getSample(0, 0), std::pow(10.0f, 1.0f / 50.0f - 1.0f), 1e-5f);
+    EXPECT_EQ(block.getSample(0, 100), 1.0f);
+}
+
+TEST(Compressor, SideChainKeyDucksOnlyItsOwnChannel)
+{
+    Compressor compressor(Compressor::Sidechain);
+    compressor.prepareToPlay(c_rate, 2400);
+    setReal(compressor.thresholdParameter, -20.0f);
+
+    auto block = constantBlock(2400, 0.5f, 1.0f, 0.0f);
+    process(compressor, block);
+    EXPECT_LT(block.getSample(0, 2399), 0.5f * 0.5f);
+    for (int i = 0; i < 2400; ++i)
+        ASSERT_EQ(block.getSample(1, i), 0.5f) << i;
+
+    // Silent keys leave both channels as they are.
+    Compressor quiet(Compressor::Sidechain);
+    quiet.prepareToPlay(c_rate, 2400);
+    auto loudSignal = constantBlock(2400, 1.0f, 0.0f, 0.0f);
+    process(quiet, loudSignal);
+    EXPECT_EQ(loudSignal.getSample(0, 2399), 1.0f);
+    EXPECT_EQ(loudSignal.getSample(1, 2399), 1.0f);
+}
+
+TEST(Compressor, MakeUpGainRampsLinearlyOverTenMillisecondsThenHoldsOnEveryChannel)
+{
+    Compressor compressor(Compressor::Sidechain);
+    compressor.prepareToPlay(c_rate, 1024);
+    setReal(compressor.ratioParameter, 1.0f);
+    setReal(compressor.gainParameter, 6.0f);
+
+    const float target = std::pow(10.0f, 0.3f);
+    const float step = (target - 1.0f) / 480.0f;
+    auto block = constantBlock(1024, 1.0f, 1.0f, 1.0f);
+    process(compressor, block);
+
+    EXPECT_NEAR(block.getSample(0, 0), 1.0f + step, 1e-6f);
+    // The ramp adds its step sample by sample, so float rounding builds up a little.
+    EXPECT_NEAR(block.getSample(1, 239), 1.0f + 240.0f * step, 1e-4f);
+    EXPECT_NEAR(block.getSample(0, 478), target - step, 1e-4f);
+    EXPECT_EQ(block.getSample(0, 479), target);
+    // During the ramp only the compressed channels move; afterwards every channel gets the gain.
+    EXPECT_EQ(block.getSample(2, 479), 1.0f);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(block.getSample(c, 480), target) << c;
+
+    // The same target again starts no new ramp.
+    setReal(compressor.gainParameter, 6.0f);
+    auto again = constantBlock(16, 1.0f, 1.0f, 1.0f);
+    process(compressor, again);
+    EXPECT_EQ(again.getSample(0, 0), target);
+}
+
+TEST(Compressor, ARampCarriesOverFromOneBlockToTheNext)
+{
+    Compressor compressor(Compressor::SelfKeyed);
+    compressor.prepareToPlay(c_rate, 256);
+    setReal(compressor.ratioParameter, 1.0f);
+    setReal(compressor.gainParameter, -6.0f);
+
+    const float target = std::pow(10.0f, -0.3f);
+    auto first = constantBlock(256, 1.0f, 0.0f, 0.0f);
+    process(compressor, first);
+    auto second = constantBlock(256, 1.0f, 0.0f, 0.0f);
+    process(compressor, second);
+
+    const float step = (target - 1.0f) / 480.0f;
+    EXPECT_NEAR(second.getSample(0, 0), 1.0f + 257.0f * step, 1e-4f);
+    EXPECT_EQ(second.getSample(0, 223), target);
+}
+
+TEST(Compressor, BeforeTheFirstPrepareTheMakeUpGainIsZero)
+{
+    Compressor compressor(Compressor::SelfKeyed);
+    auto block = constantBlock(64, 1.0f, 1.0f, 1.0f);
+    process(compressor, block);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(block.getMagnitude(c, 0, 64), 0.0f) << c;
+}
+} // namespace

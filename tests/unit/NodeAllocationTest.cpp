@@ -1,0 +1,99 @@
+#include "ReverbProcessor2.h"
+#include "kivo/Compressor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace
+{
+// Keeps the compiler from dropping an allocation that nobody reads.
+void* volatile g_escape = nullptr;
+
+class NodeAllocation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!allocation_counter::isAvailable)
+            GTEST_SKIP() << "allocation counting is unavailable in sanitizer builds";
+    }
+};
+
+TEST_F(NodeAllocation, TheCounterSeesAnAllocation)
+{
+    long allocations = 0;
+    {
+        allocation_counter::ScopedCheck guard;
+        auto owned = std::make_unique<int[]>(16);
+        g_escape = owned.get();
+        allocations = guard.allocations();
+    }
+    EXPECT_GE(allocations, 1);
+}
+
+juce::AudioBuffer<float> noiseBlock(int channels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer(channels, numSamples);
+    juce::Random random(9);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
+    return buffer;
+}
+
+// Processes blocks of several sizes, the longest first, and counts what the
+// processBlock calls allocated.
+long allocationsWhileProcessing(juce::AudioProcessor& node, int channels,
+                                const std::function<void(int)>& between)
+{
+    juce::MidiBuffer midi;
+    long allocations = 0;
+    int round = 0;
+    for (int size : {4096, 1, 63, 64, 65, 512, 4096})
+    {
+        auto block = noiseBlock(channels, size);
+        between(round++);
+        allocation_counter::ScopedCheck guard;
+        node.processBlock(block, midi);
+        allocations += guard.allocations();
+    }
+    return allocations;
+}
+
+void setReal(juce::AudioParameterFloat* parameter, float value)
+{
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+TEST_F(NodeAllocation, ReverbProcessBlockAllocatesNothingWhileItsParametersMove)
+{
+    ReverbProcessor2 reverb;
+    reverb.prepareToPlay(48000.0, 4096);
+    const auto moveEverything = [&reverb](int round)
+    {
+        const float x = static_cast<float>(round % 3) / 2.0f;
+        setReal(reverb.roomSizeParameter, x);
+        setReal(reverb.dampingParameter, 1.0f - x);
+        setReal(reverb.widthParameter, x);
+        setReal(reverb.densityParameter, 0.7f + 0.3f * x);
+        setReal(reverb.decayTimeParameter, 0.5f + 5.0f * x);
+    };
+    EXPECT_EQ(allocationsWhileProcessing(reverb, 2, moveEverything), 0);
+}
+
+TEST_F(NodeAllocation, CompressorProcessBlockAllocatesNothing)
+{
+    for (auto type : {kivo::Compressor::Sidechain, kivo::Compressor::SelfKeyed})
+    {
+        kivo::Compressor compressor(type);
+        compressor.prepareToPlay(48000.0, 4096);
+        const auto moveGain = [&compressor](int round)
+        { setReal(compressor.gainParameter, static_cast<float>(round % 3) * 3.0f); };
+        EXPECT_EQ(allocationsWhileProcessing(compressor, 4, moveGain), 0) << type;
+    }
+}
+} // namespace
