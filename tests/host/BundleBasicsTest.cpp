@@ -48,11 +48,7 @@ const ExpectedBand c_band00{"High Pass", "47", "-1.3", "5.0", 47.47092437744141f
 const ExpectedBand c_band01{"Low Pass", "17529", "-2.2", "1.0", 17529.337890625f};
 const ExpectedBand c_bandOff{"Off", "1000", "0.0", "1.0", 1000.000549316406f};
 
-// The VST3 parameter id JUCE's wrapper derives from a parameter ID text.
-juce::String vst3IdFor(const juce::String& id)
-{
-    return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
-}
+using bundle_host::vst3IdFor;
 
 class Bundle : public ::testing::Test
 {
@@ -95,7 +91,9 @@ TEST_F(Bundle, OwnParametersComeFirstWithTheirIdsNamesDefaultsAndTexts)
         EXPECT_EQ(parameter->getName(100), expected.name);
         EXPECT_EQ(parameter->getLabel(), expected.label);
         if (expected.text != nullptr)
+        {
             EXPECT_EQ(parameter->getCurrentValueAsText(), expected.text);
+        }
         EXPECT_FLOAT_EQ(parameter->getValue(), parameter->getDefaultValue());
     }
 }

@@ -32,4 +32,47 @@ inline juce::PluginDescription describe()
     format.findAllTypesForFile(descriptions, bundlePath().getFullPathName());
     return descriptions.isEmpty() ? juce::PluginDescription{} : *descriptions[0];
 }
+// JUCE's VST3 wrapper numbers each parameter by the hash of its ID text.
+inline juce::String vst3IdFor(const juce::String& id)
+{
+    return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+}
+
+inline juce::AudioProcessorParameter* parameterWithId(juce::AudioPluginInstance& plugin,
+                                                      const juce::String& id)
+{
+    const auto vst3Id = vst3IdFor(id);
+    for (auto* parameter : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            if (hosted->getParameterID() == vst3Id)
+                return parameter;
+    return nullptr;
+}
+
+// The hosted instance's state is the framework's wrapper around the VST3
+// component state, which starts with the plug-in's own state blob.
+inline juce::MemoryBlock hostStateFor(const juce::XmlElement& document)
+{
+    juce::MemoryBlock pluginBlob;
+    juce::AudioProcessor::copyXmlToBinary(document, pluginBlob);
+
+    juce::XmlElement wrapper("VST3PluginState");
+    wrapper.createNewChildElement("IComponent")->addTextElement(pluginBlob.toBase64Encoding());
+    juce::MemoryBlock hostBlob;
+    juce::AudioProcessor::copyXmlToBinary(wrapper, hostBlob);
+    return hostBlob;
+}
+
+inline std::unique_ptr<juce::XmlElement> pluginStateOf(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostBlob;
+    plugin.getStateInformation(hostBlob);
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary(hostBlob.getData(), (int)hostBlob.getSize());
+    if (wrapper == nullptr || wrapper->getChildByName("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock pluginBlob;
+    pluginBlob.fromBase64Encoding(wrapper->getChildByName("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary(pluginBlob.getData(), (int)pluginBlob.getSize());
+}
 } // namespace bundle_host

@@ -302,7 +302,9 @@ TEST_F(CurveEQ, ChangingOneParameterRecalculatesOnlyItsBand)
     EXPECT_NE(coefficientsOf(3), before[3]);
     for (int band = 0; band < 16; ++band)
         if (band != 3)
+        {
             EXPECT_EQ(coefficientsOf(band), before[(size_t)band]) << band;
+        }
 }
 
 TEST_F(CurveEQ, PeakBandsShapeTheSignalByTheirGainAtTheCentreFromTheNextBlock)

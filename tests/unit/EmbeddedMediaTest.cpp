@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"divider_png", 2070, 40, false}, ImageCase{"duck_png", 410, 404, true},
                       ImageCase{"header_png", 2070, 482, false},
                       ImageCase{"knobelevation_png", 324, 324, true}, ImageCase{"logo_png", 503, 78, true}),
-    [](const auto& info)
-    { return juce::String(info.param.name).upToFirstOccurrenceOf("_", false, false).toStdString(); });
+    [](const auto& testInfo)
+    { return juce::String(testInfo.param.name).upToFirstOccurrenceOf("_", false, false).toStdString(); });
 
 TEST(EmbeddedArtwork, AboutScreenIsDarkBehindItsWhiteTextsAndHasItsCloseMarkWhereClicksClose)
 {
@@ -87,7 +87,9 @@ TEST(EmbeddedArtwork, AboutScreenIsDarkBehindItsWhiteTextsAndHasItsCloseMarkWher
     for (int y = corner.getY(); y < corner.getBottom(); ++y)
         for (int x = corner.getX(); x < corner.getRight(); ++x)
             if (!clickArea.contains(x, y))
+            {
                 ASSERT_LT(luminance(image.getPixelAt(x, y)), 0.6f) << x << ", " << y;
+            }
 }
 
 TEST(EmbeddedArtwork, DuckStaysInsideItsClickCircleWithATransparentMargin)
@@ -105,7 +107,9 @@ TEST(EmbeddedArtwork, DuckStaysInsideItsClickCircleWithATransparentMargin)
             const auto alpha = alphaAt(image, x, y);
             const bool nearEdge = x < 8 || y < 8 || x >= image.getWidth() - 8 || y >= image.getHeight() - 8;
             if (nearEdge)
+            {
                 ASSERT_EQ(alpha, 0.0f) << x << ", " << y;
+            }
             if (alpha > 0.5f)
             {
                 ++opaque;
@@ -131,9 +135,13 @@ TEST(EmbeddedArtwork, KnobElevationIsAnOpaqueFaceWhoseShadowFadesBeforeTheArcs)
             const auto r = centre.getDistanceFrom({x + 0.5f, y + 0.5f});
             const auto alpha = alphaAt(image, x, y);
             if (r < 53.0f)
+            {
                 ASSERT_EQ(alpha, 1.0f) << x << ", " << y;
+            }
             else if (r > 60.0f)
+            {
                 ASSERT_LT(alpha, 0.05f) << x << ", " << y;
+            }
             if (r > 55.0f && r < 58.0f)
                 shadowBeyondFace = std::max(shadowBeyondFace, alpha);
         }
@@ -213,8 +221,8 @@ TEST_P(EmbeddedSound, IsACleanStereoQuackOfItsLength)
 
 INSTANTIATE_TEST_SUITE_P(Quacks, EmbeddedSound,
                          ::testing::Values(SoundCase{"Quack_1_wav", 23615}, SoundCase{"Quack_2_wav", 18022}),
-                         [](const auto& info)
-                         { return juce::String(info.param.name).dropLastCharacters(4).toStdString(); });
+                         [](const auto& testInfo)
+                         { return juce::String(testInfo.param.name).dropLastCharacters(4).toStdString(); });
 
 //==============================================================================
 // Whether a TrueType font maps a character to a glyph of its own, read from
@@ -280,8 +288,8 @@ TEST_P(EmbeddedFont, LoadsAsATypefaceThatDrawsText)
 INSTANTIATE_TEST_SUITE_P(Fonts, EmbeddedFont,
                          ::testing::Values("PoppinsBold_ttf", "PoppinsRegular_ttf", "RobotoBold_ttf",
                                            "RobotoMedium_ttf", "RobotoRegular_ttf"),
-                         [](const auto& info)
-                         { return juce::String(info.param).dropLastCharacters(4).toStdString(); });
+                         [](const auto& testInfo)
+                         { return juce::String(testInfo.param).dropLastCharacters(4).toStdString(); });
 
 TEST(EmbeddedFonts, RobotoDrawsTheInfinitySignOfTheGainTexts)
 {

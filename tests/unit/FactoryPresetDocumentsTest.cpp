@@ -197,7 +197,9 @@ TEST_P(FactoryPresetDocument, HoldsTheTableValuesWithinEveryRange)
         EXPECT_GE(value, range.start);
         EXPECT_LE(value, range.end);
         if (range.whole)
+        {
             EXPECT_EQ(value, std::round(value));
+        }
     }
 
     EXPECT_EQ(values["bypass"], 0.0);
@@ -247,7 +249,7 @@ TEST_P(FactoryPresetDocument, LoadsIntoTheProcessorAndSavesBackUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, FactoryPresetDocument, ::testing::ValuesIn(c_presets),
-                         [](const auto& info) { return "id" + std::to_string(info.param.id); });
+                         [](const auto& testInfo) { return "id" + std::to_string(testInfo.param.id); });
 
 TEST(FactoryPresetDocuments, TableCoversEveryListedPreset)
 {

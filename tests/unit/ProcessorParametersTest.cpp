@@ -58,7 +58,9 @@ TEST_F(ProcessorParameters, OwnParametersStandFirstInHostOrderWithTheirDefaultsA
         EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getValue()), expected.defaultValue);
         EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), expected.defaultValue);
         if (expected.defaultText != nullptr)
+        {
             EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
+        }
         EXPECT_TRUE(parameter->isAutomatable());
         EXPECT_FALSE(parameter->isMetaParameter());
         EXPECT_FALSE(parameter->isOrientationInverted());

@@ -49,9 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XmlTextChecker, RefusesNestingDeeperThanItsLimit)
 {
     auto nested = [](int depth)
-    {
-        return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth);
-    };
+    { return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth); };
     EXPECT_TRUE(XmlTextChecker::isWellFormed(nested(XmlTextChecker::c_maximumDepth)));
     EXPECT_FALSE(XmlTextChecker::isWellFormed(nested(XmlTextChecker::c_maximumDepth + 1)));
     EXPECT_FALSE(XmlTextChecker::isWellFormed(nested(100000)));

@@ -1,0 +1,209 @@
+#include "support/BundleHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+using bundle_host::parameterWithId;
+
+constexpr double c_rate = 48000.0;
+constexpr int c_block = 512;
+
+juce::AudioBuffer<float> noise(int numSamples, int seed, float gain = 0.3f)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> buffer(2, numSamples);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(channel, i, gain * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+// A freshly loaded instance, prepared like a host does before playback.
+class BundleAudio : public ::testing::Test
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load(double rate = c_rate, int block = c_block)
+    {
+        auto plugin = bundle_host::load(rate, block);
+        if (plugin != nullptr)
+        {
+            plugin->setPlayConfigDetails(2, 2, rate, block);
+            plugin->prepareToPlay(rate, block);
+        }
+        return plugin;
+    }
+
+    static void set(juce::AudioPluginInstance& plugin, const char* id, const juce::String& text)
+    {
+        auto* parameter = parameterWithId(plugin, id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->getValueForText(text));
+    }
+
+    // Runs the whole buffer through the plug-in in host-sized blocks.
+    static void process(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
+                        int block = c_block)
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> chunk(2, block);
+        for (int start = 0; start < audio.getNumSamples(); start += block)
+        {
+            const int length = std::min(block, audio.getNumSamples() - start);
+            chunk.setSize(2, length, false, false, true);
+            for (int channel = 0; channel < 2; ++channel)
+                chunk.copyFrom(channel, 0, audio, channel, start, length);
+            plugin.processBlock(chunk, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                audio.copyFrom(channel, start, chunk, channel, 0, length);
+        }
+    }
+
+    static int firstAudibleSample(const juce::AudioBuffer<float>& audio)
+    {
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (std::abs(audio.getSample(0, i)) > 1.0e-7f || std::abs(audio.getSample(1, i)) > 1.0e-7f)
+                return i;
+        return -1;
+    }
+};
+
+TEST_F(BundleAudio, BypassPassesTheInputThroughUnchanged)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost(1.0f);
+
+    const auto input = noise(8 * c_block, 1);
+    auto output = input;
+    process(*plugin, output);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(channel, i), input.getSample(channel, i)) << i;
+}
+
+TEST_F(BundleAudio, NoWetAndFullDryInWetOnlyModeGivesTheInputBackExactly)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    set(*plugin, "wet", "-inf");
+    set(*plugin, "dry", "0");
+
+    const auto input = noise(8 * c_block, 2);
+    auto output = input;
+    process(*plugin, output);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(channel, i), input.getSample(channel, i)) << i;
+}
+
+TEST_F(BundleAudio, NoDryGivesTheWetSignalAlone)
+{
+    // In "Wet Only" mode the output is wet + dry gain x input: the difference
+    // between full and no dry signal is the input itself.
+    auto withDry = load();
+    auto withoutDry = load();
+    ASSERT_NE(withDry, nullptr);
+    ASSERT_NE(withoutDry, nullptr);
+    set(*withoutDry, "dry", "-inf");
+
+    const auto input = noise(16 * c_block, 3);
+    auto mixed = input;
+    auto wetOnly = input;
+    process(*withDry, mixed);
+    process(*withoutDry, wetOnly);
+
+    EXPECT_GT(wetOnly.getRMSLevel(0, 0, wetOnly.getNumSamples()), 1.0e-3f) << "the reverb is heard";
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR(mixed.getSample(channel, i) - wetOnly.getSample(channel, i),
+                        input.getSample(channel, i), 1.0e-6f)
+                << i;
+}
+
+TEST_F(BundleAudio, LongestPreDelayDelaysTheReverbBy12000SamplesAt48kHz)
+{
+    auto firstReverbSample = [this](const char* preDelay)
+    {
+        auto plugin = load();
+        if (plugin == nullptr)
+            return -2;
+        set(*plugin, "dry", "-inf");
+        set(*plugin, "wet", "0");
+        set(*plugin, "compRatio", "1"); // the ducker leaves the signal alone
+        set(*plugin, "preDelayTime", preDelay);
+        juce::AudioBuffer<float> audio(2, 48 * c_block);
+        audio.clear();
+        audio.setSample(0, 0, 1.0f);
+        audio.setSample(1, 0, 1.0f);
+        process(*plugin, audio);
+        return firstAudibleSample(audio);
+    };
+
+    const int undelayed = firstReverbSample("0");
+    const int delayed = firstReverbSample("250");
+    ASSERT_GT(undelayed, 0);
+    EXPECT_EQ(delayed - undelayed, 12000);
+}
+
+TEST_F(BundleAudio, WetAndDryModeEqualisesTheDrySignalEvenWithoutWet)
+{
+    // The default bands include a high pass near 47 Hz, which takes most of a 20 Hz tone away.
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    set(*plugin, "wet", "-inf");
+    set(*plugin, "eqMode", "Wet + Dry");
+
+    juce::AudioBuffer<float> audio(2, 96 * c_block);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            audio.setSample(channel, i,
+                            0.5f * std::sin(juce::MathConstants<float>::twoPi * 20.0f * i / 48000.0f));
+    const float inputLevel = audio.getRMSLevel(0, audio.getNumSamples() / 2, audio.getNumSamples() / 2);
+    process(*plugin, audio);
+    const float outputLevel = audio.getRMSLevel(0, audio.getNumSamples() / 2, audio.getNumSamples() / 2);
+    EXPECT_LT(outputLevel, 0.7f * inputLevel);
+}
+
+// Every factory preset at common rates and block sizes: the output stays
+// finite and free of denormal numbers.
+TEST_F(BundleAudio, FactoryPresetsGiveFiniteOutputAtEveryRateAndBlockSize)
+{
+    const auto files = juce::File(WENDROSIL_PRESET_DIR).findChildFiles(juce::File::findFiles, false, "*.xml");
+    ASSERT_EQ(files.size(), 36);
+
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (int block : {1, 61, 512, 4096})
+        {
+            auto plugin = load(rate, block);
+            ASSERT_NE(plugin, nullptr);
+            for (const auto& file : files)
+            {
+                SCOPED_TRACE(file.getFileName() + " at " + juce::String(rate) + " Hz in blocks of " +
+                             juce::String(block));
+                const auto document = juce::parseXML(file);
+                ASSERT_NE(document, nullptr);
+                const auto state = bundle_host::hostStateFor(*document);
+                plugin->setStateInformation(state.getData(), (int)state.getSize());
+
+                // A loud burst, then silence for the tail to decay into.
+                const int length = block == 1 ? 2048 : 8192;
+                auto audio = noise(length, 7, 1.0f);
+                for (int channel = 0; channel < 2; ++channel)
+                    audio.clear(channel, length / 4, length - length / 4);
+                process(*plugin, audio, block);
+
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const float x = audio.getSample(channel, i);
+                        ASSERT_TRUE(std::isfinite(x)) << i;
+                        ASSERT_FALSE(x != 0.0f && std::abs(x) < FLT_MIN) << "denormal at " << i;
+                    }
+            }
+        }
+}
+} // namespace
