@@ -83,6 +83,8 @@ WendrosilAudioProcessor::WendrosilAudioProcessor()
 
     for (auto* parameter : getParameters())
         parameter->addListener(this);
+
+    presetManager = std::make_unique<PresetManager>(*this);
 }
 
 WendrosilAudioProcessor::~WendrosilAudioProcessor()
@@ -215,7 +217,11 @@ void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBy
     if (xml == nullptr || !xml->hasTagName(parameterState->state.getType()))
         return;
 
-    auto newState = juce::ValueTree::fromXml(*xml);
+    replaceParameterState(juce::ValueTree::fromXml(*xml));
+}
+
+void WendrosilAudioProcessor::replaceParameterState(juce::ValueTree newState)
+{
     appendMissingParameters(newState);
     parameterState->replaceState(newState);
 }

@@ -5,6 +5,7 @@
 
 #include "CurveEQProcessor.h"
 #include "SpectrogramData.h"
+#include "presets/PresetManager.h"
 
 #include <atomic>
 #include <memory>
@@ -41,6 +42,10 @@ public:
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
+    // Makes `newState` the parameter state tree. A parameter the new tree
+    // leaves out keeps its current value.
+    void replaceParameterState(juce::ValueTree newState);
+
     // Linear peak levels: input left, input right, output left, output right.
     std::atomic<float> meterLevels[4]{};
 
@@ -68,6 +73,10 @@ public:
     // The 16-band equaliser; its 64 band parameters follow the own ones in the
     // host order.
     CurveEQProcessor curveEQ;
+
+    // The preset model; created last by the constructor, once the parameters
+    // exist and this processor listens to them.
+    std::unique_ptr<PresetManager> presetManager;
 
     double sampleRate = 44100.0;
 
