@@ -155,8 +155,8 @@ juce::File PresetManager::getPresetDirectory() const
 
 juce::String PresetManager::presetPathFor(const juce::String& name) const
 {
-    // Not getChildFile: it reads a name starting with "~" as a home folder and
-    // one starting with "." as a step up, so the file could lie elsewhere.
+    // Not getChildFile: it takes a name starting with "~" as a home folder and
+    // a leading "../" as a step up, so the file could lie elsewhere.
     return getPresetDirectory().getFullPathName() + juce::File::getSeparatorString() + name +
            c_presetExtension;
 }
