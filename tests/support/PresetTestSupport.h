@@ -44,7 +44,15 @@ public:
         folder.deleteRecursively();
     }
 
-    juce::File presetFolder() const { return folder.getChildFile(".config/Wendrosil/Presets"); }
+    // Where the platform keeps per-user application data, under this home.
+    juce::File presetFolder() const
+    {
+#if JUCE_MAC
+        return folder.getChildFile("Library/Wendrosil/Presets");
+#else
+        return folder.getChildFile(".config/Wendrosil/Presets");
+#endif
+    }
 
     const juce::File folder;
 

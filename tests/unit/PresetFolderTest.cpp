@@ -232,7 +232,8 @@ TEST_F(PresetFolder, SettingAFavouriteCreatesTheMissingFolder)
 TEST_F(PresetFolder, FavouriteWriteFailuresThrowTheirTextsAndTheNextTickRestoresTheFlags)
 {
     // A file where the folder's parent should be: the folder cannot be made.
-    writeBytes(home.folder.getChildFile(".config"), "in the way");
+    const auto dataFolder = home.presetFolder().getParentDirectory().getParentDirectory();
+    writeBytes(dataFolder, "in the way");
     try
     {
         manager().setPresetFavouriteState(29, true);
@@ -251,7 +252,7 @@ TEST_F(PresetFolder, FavouriteWriteFailuresThrowTheirTextsAndTheNextTickRestores
     EXPECT_EQ(listener.take(), std::vector<std::string>{"not favourite Kick (Drums)"});
 
     // A folder where the favourites file should be: it cannot be opened.
-    home.folder.getChildFile(".config").deleteFile();
+    dataFolder.deleteFile();
     home.presetFolder().getChildFile("favourites.txt").createDirectory();
     try
     {
