@@ -74,7 +74,7 @@ public:
     // host order.
     CurveEQProcessor curveEQ;
 
-    // The preset model; created last by the constructor, once the parameters
+    // The preset model; created by the constructor once the parameters
     // exist and this processor listens to them.
     std::unique_ptr<PresetManager> presetManager;
 

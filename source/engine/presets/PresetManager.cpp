@@ -6,6 +6,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -61,8 +63,8 @@ std::optional<juce::String> readUnicodeText(const juce::File& file)
     return juce::String::fromUTF8(bytes, size);
 }
 
-// Equal within single-precision rounding: the snapshot and the parameter
-// hold the same value unless they differ by more than the last bit.
+// Equal within single-precision rounding: a difference below the smallest
+// normal float, or no larger than the larger value's relative float precision.
 bool isSameValue(float snapshotValue, float newValue)
 {
     const auto difference = std::abs(newValue - snapshotValue);
