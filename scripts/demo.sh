@@ -8,8 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
+mkdir -p build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build --target Wendrosil_VST3 wendrosil_host
+if ! cmake --build build --target Wendrosil_VST3 wendrosil_host > build/demo-build.log 2>&1; then
+  cat build/demo-build.log
+  exit 1
+fi
 
 bundle="build/Wendrosil_artefacts/Release/VST3/Wendrosil.vst3"
 mkdir -p "$HOME/.vst3"

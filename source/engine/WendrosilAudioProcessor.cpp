@@ -106,6 +106,7 @@ WendrosilAudioProcessor::WendrosilAudioProcessor()
                             stereoSpreadParameter, diffusionParameter, densityParameter})
         parameterValueChanged(parameter->getParameterIndex(), -1.0f);
 
+    presetManager = std::make_unique<PresetManager>(*this);
     loadClickSound();
 }
 
@@ -464,7 +465,11 @@ void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBy
     if (xml == nullptr || !xml->hasTagName(parameterState->state.getType()))
         return;
 
-    auto newState = juce::ValueTree::fromXml(*xml);
+    replaceParameterState(juce::ValueTree::fromXml(*xml));
+}
+
+void WendrosilAudioProcessor::replaceParameterState(juce::ValueTree newState)
+{
     appendMissingParameters(newState);
     parameterState->replaceState(newState);
 }

@@ -7,6 +7,7 @@
 #include "ReverbProcessor2.h"
 #include "SpectrogramData.h"
 #include "kivo/Compressor.h"
+#include "presets/PresetManager.h"
 
 #include <atomic>
 #include <memory>
@@ -43,6 +44,10 @@ public:
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
+    // Makes `newState` the parameter state tree. A parameter the new tree
+    // leaves out keeps its current value.
+    void replaceParameterState(juce::ValueTree newState);
+
     // Linear peak levels: input left, input right, output left, output right.
     std::atomic<float> meterLevels[4]{};
 
@@ -78,6 +83,10 @@ public:
     kivo::Compressor sidechainCompressor{kivo::Compressor::Sidechain};
     // The fixed fast compressor after the ducker.
     kivo::Compressor limiter{kivo::Compressor::SelfKeyed};
+
+    // The preset model; created by the constructor once the parameters
+    // exist and this processor listens to them.
+    std::unique_ptr<PresetManager> presetManager;
 
     // The click-to-play sound: held in memory and played at the host's rate.
     std::unique_ptr<juce::MemoryAudioSource> soundSource;

@@ -1,8 +1,462 @@
 #include "PresetManager.h"
 
+#include "FactoryPresets.h"
+#include "WendrosilAudioProcessor.h"
+#include "XmlTextChecker.h"
+
 #include <BinaryData.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <optional>
+
+namespace
+{
+const juce::String c_userCategory{"User Presets"};
+const juce::String c_presetExtension{".xml"};
+const juce::String c_favouritesFileName{"favourites.txt"};
+constexpr int c_rescanIntervalMs = 1000;
+constexpr int c_favouritesBufferSize = 16384;
+
+// A preset document is a few kilobytes. Anything far larger in the folder is
+// not one, and reading it whole (the favourites every second) would stall the
+// message thread.
+constexpr juce::int64 c_maximumUserFileSize = 16 * 1024 * 1024;
+
+bool isUtf16ByteOrderMark(const char* bytes, int size)
+{
+    return size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(bytes) ||
+                         juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(bytes));
+}
+
+// The text of a user's file, which must be UTF-16 with its byte-order mark or
+// UTF-8 with or without one. The framework's own file reading would take any
+// bytes as UTF-8, and its string and XML code trusts them to be valid.
+std::optional<juce::String> readUnicodeText(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (file.getSize() > c_maximumUserFileSize || !file.loadFileAsData(data))
+        return std::nullopt;
+
+    const auto* bytes = static_cast<const char*>(data.getData());
+    auto size = static_cast<int>(data.getSize());
+    if (size == 0)
+        return juce::String();
+
+    if (isUtf16ByteOrderMark(bytes, size))
+        return juce::String::createStringFromData(bytes, size);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    // A zero byte would end the text early and hide what follows from the checks.
+    if (std::memchr(bytes, 0, static_cast<size_t>(size)) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString(bytes, size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8(bytes, size);
+}
+
+// Equal within single-precision rounding: a difference below the smallest
+// normal float, or no larger than the larger value's relative float precision.
+bool isSameValue(float snapshotValue, float newValue)
+{
+    const auto difference = std::abs(newValue - snapshotValue);
+    return difference < std::numeric_limits<float>::min() ||
+           difference <= std::max(snapshotValue, newValue) * std::numeric_limits<float>::epsilon();
+}
+
+PresetException notAPresetDocument(const juce::String& where)
+{
+    return PresetException(where + " is not a valid preset document");
+}
+} // namespace
+
 juce::HashMap<juce::String, float> PresetManager::s_defaultValues;
+
+PresetManager::PresetManager(WendrosilAudioProcessor& owner) : processor(owner)
+{
+    weakThis = this;
+
+    buildFactoryPresets();
+
+    // No listener is registered yet, so these notify nobody.
+    updateUserPresets();
+    updateFavourites();
+
+    // The parameters already hold the defaults, which are the settings of
+    // "Default": no document needs reading.
+    currentPreset = factoryPresets.getFirst();
+    isModified = false;
+
+    // Full size from here on, so that a refresh only overwrites entries while
+    // other threads may read them.
+    parameterSnapshot.ensureStorageAllocated(processor.getParameters().size());
+    takeParameterSnapshot();
+
+    processor.addListener(this);
+    startTimer(c_rescanIntervalMs);
+}
+
+PresetManager::~PresetManager()
+{
+    stopTimer();
+    processor.removeListener(this);
+}
+
+void PresetManager::buildFactoryPresets()
+{
+    for (const auto& entry : FactoryPresets::list())
+        factoryPresets.add({entry.id, FactoryPresets::category, false, false, entry.name});
+}
+
+void PresetManager::addListener(PresetChangeListener* listener)
+{
+    listeners.addIfNotAlreadyThere(listener);
+}
+
+void PresetManager::removeListener(PresetChangeListener* listener)
+{
+    listeners.removeFirstMatchingValue(listener);
+}
+
+PresetInfo PresetManager::findPreset(const juce::String& name) const
+{
+    for (const auto& preset : factoryPresets)
+        if (preset.name.equalsIgnoreCase(name))
+            return preset;
+    for (const auto& preset : userPresets)
+        if (preset.name.equalsIgnoreCase(name))
+            return preset;
+    return {};
+}
+
+PresetInfo PresetManager::findPreset(int id) const
+{
+    for (const auto& preset : factoryPresets)
+        if (preset.id == id)
+            return preset;
+    for (const auto& preset : userPresets)
+        if (preset.id == id)
+            return preset;
+    return {};
+}
+
+juce::File PresetManager::getPresetDirectory() const
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Wendrosil")
+        .getChildFile("Presets");
+}
+
+juce::String PresetManager::presetPathFor(const juce::String& name) const
+{
+    // Not getChildFile: it takes a name starting with "~" as a home folder and
+    // a leading "../" as a step up, so the file could lie elsewhere.
+    return getPresetDirectory().getFullPathName() + juce::File::getSeparatorString() + name +
+           c_presetExtension;
+}
+
+juce::File PresetManager::getPresetFile(const juce::String& name) const
+{
+    const auto folder = getPresetDirectory();
+    const juce::File file(presetPathFor(name));
+    if (file.getParentDirectory() != folder || !file.isAChildOf(folder))
+        return {};
+    return file;
+}
+
+juce::File PresetManager::getFavouritesFile() const
+{
+    return getPresetDirectory().getChildFile(c_favouritesFileName);
+}
+
+void PresetManager::updateUserPresets()
+{
+    const auto folder = getPresetDirectory();
+    juce::Array<int> presentIds;
+    bool listChanged = false;
+
+    if (folder.isDirectory())
+    {
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + c_presetExtension))
+        {
+            // The name is what the pattern matched before ".xml", so that the
+            // name leads back to this very file.
+            const auto name = file.getFileName().dropLastCharacters(c_presetExtension.length());
+            const auto known = findPreset(name);
+            if (known.id != 0)
+            {
+                presentIds.add(known.id);
+                continue;
+            }
+
+            const PresetInfo added{nextUserPresetId++, c_userCategory, true, false, name};
+            PresetElementComparator comparator;
+            userPresets.addSorted(comparator, added);
+            presentIds.add(added.id);
+            listChanged = true;
+            log("Found new preset '" + file.getFullPathName() + "'");
+        }
+    }
+
+    for (int i = userPresets.size(); --i >= 0;)
+    {
+        if (presentIds.contains(userPresets.getReference(i).id))
+            continue;
+
+        log("Preset '" + userPresets.getReference(i).name + "' no longer exists");
+        userPresets.remove(i);
+        listChanged = true;
+    }
+
+    if (!listChanged)
+        return;
+
+    for (auto* listener : juce::Array<PresetChangeListener*>(listeners))
+        if (listeners.contains(listener))
+            listener->onPresetListChanged();
+}
+
+void PresetManager::updateFavourites()
+{
+    juce::StringArray lines;
+    const auto file = getFavouritesFile();
+    if (file.existsAsFile() && file.getSize() <= c_maximumUserFileSize)
+        if (const auto stream = file.createInputStream())
+            lines.addLines(stream->readEntireStreamAsString()); // recognises a byte-order mark
+
+    for (int i = 0; i < factoryPresets.size(); ++i)
+        applyFavouriteFlag(factoryPresets.getReference(i),
+                           lines.contains(factoryPresets.getReference(i).name));
+    for (int i = 0; i < userPresets.size(); ++i)
+        applyFavouriteFlag(userPresets.getReference(i), lines.contains(userPresets.getReference(i).name));
+}
+
+bool PresetManager::applyFavouriteFlag(PresetInfo& preset, bool isFavourite)
+{
+    if (preset.isFavourite == isFavourite)
+        return false;
+
+    preset.isFavourite = isFavourite;
+    const auto changed = preset; // listeners might change the lists
+    for (auto* listener : juce::Array<PresetChangeListener*>(listeners))
+        if (listeners.contains(listener))
+            listener->onPresetFavouriteStateChanged(changed);
+    return true;
+}
+
+void PresetManager::setPresetFavouriteState(int id, bool isFavourite)
+{
+    bool anyChanged = false;
+    for (int i = 0; i < factoryPresets.size(); ++i)
+        if (factoryPresets.getReference(i).id == id)
+            anyChanged = applyFavouriteFlag(factoryPresets.getReference(i), isFavourite) || anyChanged;
+    for (int i = 0; i < userPresets.size(); ++i)
+        if (userPresets.getReference(i).id == id)
+            anyChanged = applyFavouriteFlag(userPresets.getReference(i), isFavourite) || anyChanged;
+
+    if (anyChanged)
+        writeFavourites();
+}
+
+void PresetManager::writeFavourites()
+{
+    const auto folder = getPresetDirectory();
+    if (!folder.exists())
+    {
+        const auto result = folder.createDirectory();
+        if (result.failed())
+            throw PresetException("Failed to create preset directory '" + folder.getFullPathName() +
+                                  "' : " + result.getErrorMessage());
+    }
+
+    juce::FileOutputStream stream(getFavouritesFile(), c_favouritesBufferSize);
+    if (stream.failedToOpen())
+        throw PresetException("Failed to open favourites.txt file for writing");
+
+    stream.setPosition(0);
+    stream.truncate();
+
+    for (const auto* list : {&factoryPresets, &userPresets})
+        for (const auto& preset : *list)
+            if (preset.isFavourite)
+                stream.writeText(preset.name + "\n", false, false, nullptr);
+
+    stream.flush();
+}
+
+void PresetManager::setCurrentPreset(int id)
+{
+    const auto info = findPreset(id);
+    if (info.id == 0)
+        throw PresetException("Invalid preset id");
+
+    // Everything is read and checked before the first parameter changes, so
+    // that a bad document leaves the parameters and the current preset alone.
+    const auto text = readDocumentText(info);
+    if (!XmlTextChecker::isWellFormed(text))
+        throw info.isUserPreset
+            ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
+            : notAPresetDocument("Factory preset '" + info.name + "'");
+
+    // Made from the checked text, not from the file: the framework's reader
+    // would otherwise decode the file's bytes unchecked and could follow a
+    // DOCTYPE to other files.
+    juce::XmlDocument document(text);
+    readPreset(document);
+    makeCurrent(info);
+}
+
+juce::String PresetManager::readDocumentText(const PresetInfo& preset) const
+{
+    if (preset.isUserPreset)
+        return readUserPresetText(preset);
+
+    return FactoryPresets::readDocument({preset.id, preset.name});
+}
+
+juce::String PresetManager::readUserPresetText(const PresetInfo& preset) const
+{
+    const auto file = getPresetFile(preset.name);
+    if (file == juce::File() || !file.existsAsFile())
+        throw PresetException("File '" + presetPathFor(preset.name) + "' does not exist");
+
+    log("Loading " + file.getFullPathName());
+    auto text = readUnicodeText(file);
+    if (!text.has_value())
+        throw notAPresetDocument("File '" + file.getFullPathName() + "'");
+    return *text;
+}
+
+void PresetManager::readPreset(juce::XmlDocument& document)
+{
+    const auto root = document.getDocumentElement();
+    if (root == nullptr)
+        return;
+
+    isLoading = true;
+
+    // The root's tag plays no part: the tree keeps its own type, so that the
+    // state the host saves next still opens in a fresh instance.
+    juce::ValueTree newState(processor.parameterState->state.getType());
+    newState.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(*root), nullptr);
+    processor.replaceParameterState(newState);
+
+    // Refreshed while the loading flag still keeps other threads from reading it.
+    takeParameterSnapshot();
+    isLoading = false;
+}
+
+void PresetManager::takeParameterSnapshot()
+{
+    for (auto* parameter : processor.getParameters())
+        parameterSnapshot.set(parameter->getParameterIndex(), parameter->getValue());
+}
+
+void PresetManager::makeCurrent(const PresetInfo& preset)
+{
+    currentPreset = preset;
+    isModified = false;
+
+    for (auto* listener : juce::Array<PresetChangeListener*>(listeners))
+    {
+        if (listeners.contains(listener))
+            listener->onPresetChanged(currentPreset);
+        if (listeners.contains(listener))
+            listener->onPresetModifiedStateChanged(false);
+    }
+}
+
+void PresetManager::setCurrentPresetRelative(int offset)
+{
+    // The order in which the list shows them: factory presets, then user presets.
+    auto all = factoryPresets;
+    all.addArray(userPresets);
+    const int count = all.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (all.getReference(i).id != currentPreset.id)
+            continue;
+
+        const int target = (i + offset % count + count) % count;
+        setCurrentPreset(all.getReference(target).id);
+        return;
+    }
+
+    // The current user preset has gone from the folder since it was loaded.
+    std::cout << "Preset not found" << std::flush;
+    setCurrentPreset(factoryPresets.getFirst().id);
+}
+
+void PresetManager::deletePreset(int id)
+{
+    const auto info = findPreset(id);
+    if (info.id == 0 || !info.isUserPreset)
+        return;
+
+    const auto file = getPresetFile(info.name);
+    if (file == juce::File() || !file.existsAsFile())
+        return;
+
+    log("Deleting " + file.getFullPathName());
+    file.deleteFile(); // a file that stays is still listed at the next scan
+    updateUserPresets();
+}
+
+void PresetManager::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float newValue)
+{
+    // May run on the audio thread: two flags and one float, and only the first
+    // change after a load goes further.
+    if (isLoading || isModified)
+        return;
+
+    if (isSameValue(parameterSnapshot[parameterIndex], newValue))
+        return;
+
+    if (isModified.exchange(true))
+        return; // another thread got there first
+
+    log("Current preset is now modified");
+    juce::MessageManager::callAsync(
+        [manager = weakThis]
+        {
+            if (auto* alive = manager.get())
+                alive->notifyModified();
+        });
+}
+
+void PresetManager::notifyModified()
+{
+    // A load may have made a preset current since the change was posted; its
+    // listeners have then been told the preset is clean.
+    if (!isModified)
+        return;
+
+    for (auto* listener : juce::Array<PresetChangeListener*>(listeners))
+        if (listeners.contains(listener))
+            listener->onPresetModifiedStateChanged(true);
+}
+
+void PresetManager::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) {}
+
+void PresetManager::timerCallback()
+{
+    updateUserPresets();
+    updateFavourites();
+}
+
+void PresetManager::log(const juce::String& text)
+{
+    std::cout << text << std::endl;
+}
 
 float PresetManager::getDefaultValue(const juce::String& parameterId)
 {

@@ -1,18 +1,102 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
-// The preset model. For now it only gives the default parameter values, which
-// come from the embedded default preset "Default1.xml".
-class PresetManager
+#include "PresetChangeListener.h"
+#include "PresetElementComparator.h"
+#include "PresetException.h"
+#include "PresetInfo.h"
+
+#include <atomic>
+
+class WendrosilAudioProcessor;
+
+// The preset model of one plug-in instance: the factory presets compiled into
+// the plug-in, the user presets in the user's preset folder with their
+// favourite flags in "favourites.txt" there, the current preset and whether
+// the parameters have moved away from it since it was loaded.
+//
+// Everything runs on the message thread except audioProcessorParameterChanged,
+// which runs on whichever thread changed the parameter.
+class PresetManager : public juce::AudioProcessorListener, public juce::Timer
 {
 public:
+    explicit PresetManager(WendrosilAudioProcessor& owner);
+    ~PresetManager() override;
+
+    void audioProcessorParameterChanged(juce::AudioProcessor* changedProcessor, int parameterIndex,
+                                        float newValue) override;
+    void audioProcessorChanged(juce::AudioProcessor* changedProcessor, const ChangeDetails& details) override;
+    void timerCallback() override;
+
+    void addListener(PresetChangeListener* listener);
+    void removeListener(PresetChangeListener* listener);
+
+    // The first preset, factory presets first, whose name or id matches; a
+    // default record (id 0) when there is none. Names compare ignoring case.
+    PresetInfo findPreset(const juce::String& name) const;
+    PresetInfo findPreset(int id) const;
+
+    juce::File getPresetDirectory() const;
+
+    // The file of the user preset with this name: always a direct child of the
+    // preset folder. A name that would lead anywhere else (one holding a
+    // separator, say) gives juce::File().
+    juce::File getPresetFile(const juce::String& name) const;
+
+    // Bring the user list and the favourite flags in line with the folder.
+    void updateUserPresets();
+    void updateFavourites();
+
+    // Loads the preset and makes it current. Throws PresetException, before
+    // anything changes, for an unknown id or a file that is missing or is not
+    // a preset document.
+    void setCurrentPreset(int id);
+    void setCurrentPresetRelative(int offset);
+    void setPresetFavouriteState(int id, bool isFavourite);
+    void deletePreset(int id);
+
+    // Applies a preset document to the parameters. The document must be made
+    // from text that has passed XmlTextChecker; a document without a root
+    // element changes nothing.
+    void readPreset(juce::XmlDocument& document);
+
     // The default real value of the parameter with this ID, or 0 when the
     // default preset holds no such ID. Parses the document once per process.
     static float getDefaultValue(const juce::String& parameterId);
 
+    WendrosilAudioProcessor& processor;
+    juce::Array<PresetInfo> factoryPresets;
+    juce::Array<PresetInfo> userPresets; // in name order, ignoring case
+    PresetInfo currentPreset;
+    juce::Array<float> parameterSnapshot; // normalised values by parameter index
+    std::atomic<bool> isModified{false};
+    juce::Array<PresetChangeListener*> listeners;
+    std::atomic<bool> isLoading{false};
+    int nextUserPresetId = 1000;
+
 private:
     static void fillDefaultValues();
+    static void log(const juce::String& text);
+
+    void buildFactoryPresets();
+    juce::String presetPathFor(const juce::String& name) const;
+    juce::File getFavouritesFile() const;
+    juce::String readDocumentText(const PresetInfo& preset) const;
+    juce::String readUserPresetText(const PresetInfo& preset) const;
+    void takeParameterSnapshot();
+    void makeCurrent(const PresetInfo& preset);
+    bool applyFavouriteFlag(PresetInfo& preset, bool isFavourite);
+    void writeFavourites();
+    void notifyModified();
 
     static juce::HashMap<juce::String, float> s_defaultValues;
+
+    // Handed to posted notifications so that one arriving after the manager
+    // is gone does nothing. Made once here: creating it lazily on the audio
+    // thread would allocate there and race with the message thread.
+    juce::WeakReference<PresetManager> weakThis;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(PresetManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetManager)
 };
