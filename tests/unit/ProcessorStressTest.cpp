@@ -1,4 +1,5 @@
 #include "WendrosilAudioProcessor.h"
+#include "presets/PresetManager.h"
 #include "support/FactoryPresetBlobs.h"
 
 #include <gtest/gtest.h>
@@ -144,12 +145,31 @@ float readLikeTheEditor(WendrosilAudioProcessor& processor)
     return sum + spectrum.readyBuffer[1];
 }
 
+// Stands in for the preset bar, which hears of every change on the message thread.
+struct PresetBarStandIn : PresetChangeListener
+{
+    int notifications = 0;
+    bool calledOffMessageThread = false;
+
+    void note()
+    {
+        ++notifications;
+        calledOffMessageThread |= !juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    void onPresetChanged(PresetInfo) override { note(); }
+    void onPresetModifiedStateChanged(bool) override { note(); }
+    void onPresetFavouriteStateChanged(PresetInfo) override { note(); }
+    void onPresetListChanged() override { note(); }
+};
+
 void restore(WendrosilAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
 }
 
-// The three threads of a running host at once. Run under ThreadSanitizer, whose
+// The three threads of a running host at once, the message thread also
+// loading presets and stepping through them. Run under ThreadSanitizer, whose
 // deadlock detector watches the order in which the callback lock, the state
 // tree's lock and the reverb's lock are taken, this shows the engine free of
 // data races and lock-order inversions; in every build it shows that nothing
@@ -165,6 +185,8 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
     for (auto& state : savedStates)
         processor.getStateInformation(state);
 
+    PresetBarStandIn presetBar;
+    processor.presetManager->addListener(&presetBar);
     AudioThread audio(processor);
     AutomationThread automation(processor);
     audio.start();
@@ -176,7 +198,8 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
     const auto end = std::chrono::steady_clock::now() + stressDuration();
     while (std::chrono::steady_clock::now() < end || audio.blocks.load() < 16)
     {
-        switch (messageThreadSteps++ % 6)
+        auto& presetManager = *processor.presetManager;
+        switch (messageThreadSteps++ % 8)
         {
         case 0:
             processor.getStateInformation(savedStates[(size_t)random.nextInt((int)savedStates.size())]);
@@ -193,8 +216,16 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
         case 4:
             editorReadings += readLikeTheEditor(processor);
             break;
+        case 5:
+            presetManager.setCurrentPreset(
+                presetManager.factoryPresets[random.nextInt(presetManager.factoryPresets.size())].id);
+            break;
+        case 6:
+            presetManager.setCurrentPresetRelative(random.nextBool() ? 1 : -1);
+            break;
         default:
-            // Timers and posted messages: the state tree's flush, the
+            // Timers and posted messages: the state tree's flush, the preset
+            // folder's rescan, the preset bar's notification and the
             // equaliser's and the spectrum's change messages.
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             break;
@@ -204,7 +235,10 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
     automation.stop();
     audio.stop();
 
+    processor.presetManager->removeListener(&presetBar);
     EXPECT_GT(automation.changes.load(), 0);
+    EXPECT_GT(presetBar.notifications, 0);
+    EXPECT_FALSE(presetBar.calledOffMessageThread);
     EXPECT_EQ(audio.nonFiniteSamples.load(), 0) << "over " << audio.blocks.load() << " blocks";
     EXPECT_TRUE(std::isfinite(editorReadings));
 

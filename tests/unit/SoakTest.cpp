@@ -1,4 +1,5 @@
 #include "WendrosilAudioProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,9 @@ TEST(Soak, AnHourOfRandomAutomationStaysFiniteBoundedClickFreeAndFlat)
     EXPECT_LE(largestMeasuredOutput, 2.0f);
     EXPECT_LE(wet.largestRelativeStep, stepBound);
     EXPECT_LT(tailPeak, 1.0e-3f);
-    EXPECT_LE(residentAtEnd - residentAfterWarmUp, 1024L * 1024L);
+    // Sanitizer allocators hold freed memory in quarantine: there the resident
+    // size says nothing about leaks (LeakSanitizer watches them instead).
+    if (allocation_counter::isAvailable)
+        EXPECT_LE(residentAtEnd - residentAfterWarmUp, 1024L * 1024L);
 }
 } // namespace
