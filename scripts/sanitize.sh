@@ -41,6 +41,7 @@ if [ "$which" != address ]; then
   start=$SECONDS
   (
     export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+    export WENDROSIL_STRESS_SECONDS="${WENDROSIL_STRESS_SECONDS:-5}"
     ./scripts/ctest.sh build-tsan -R 'Concurrency|Stress'
   )
   echo "sanitize: thread tests took $((SECONDS - start)) s"

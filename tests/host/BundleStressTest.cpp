@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -103,6 +104,8 @@ TEST(BundleStress, AudioAutomationAndStateCallsRunAtOnce)
     automation.join();
     audio.join();
 
+    std::cout << "stress: " << blocks.load() << " blocks, " << changes.load() << " parameter changes, "
+              << steps << " message-thread steps" << std::endl;
     EXPECT_GT(changes.load(), 0);
     EXPECT_EQ(nonFinite.load(), 0) << "over " << blocks.load() << " blocks";
     plugin->releaseResources();

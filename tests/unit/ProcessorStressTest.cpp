@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -236,6 +237,8 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
     audio.stop();
 
     processor.presetManager->removeListener(&presetBar);
+    std::cout << "stress: " << audio.blocks.load() << " blocks, " << automation.changes.load()
+              << " parameter changes, " << messageThreadSteps << " message-thread steps" << std::endl;
     EXPECT_GT(automation.changes.load(), 0);
     EXPECT_GT(presetBar.notifications, 0);
     EXPECT_FALSE(presetBar.calledOffMessageThread);
