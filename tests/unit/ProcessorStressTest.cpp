@@ -164,17 +164,58 @@ struct PresetBarStandIn : PresetChangeListener
     void onPresetListChanged() override { note(); }
 };
 
+// Stands in for the curve editor, which listens to the spectrum feed and to the
+// equaliser's bands while the window is open; opening and closing the window
+// adds and removes it on the message thread while the other threads announce.
+class CurveEditorStandIn : public juce::ChangeListener
+{
+public:
+    explicit CurveEditorStandIn(WendrosilAudioProcessor& processorToWatch) : processor(processorToWatch) {}
+    ~CurveEditorStandIn() override
+    {
+        if (isOpen)
+            toggle();
+    }
+
+    void toggle()
+    {
+        isOpen = !isOpen;
+        for (juce::ChangeBroadcaster* broadcaster : broadcasters())
+        {
+            if (isOpen)
+                broadcaster->addChangeListener(this);
+            else
+                broadcaster->removeChangeListener(this);
+        }
+    }
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
+
+    int messages = 0;
+
+private:
+    juce::Array<juce::ChangeBroadcaster*> broadcasters()
+    {
+        juce::Array<juce::ChangeBroadcaster*> all{&processor.spectrogramData};
+        for (auto* band : processor.curveEQ.broadcasters)
+            all.add(band);
+        return all;
+    }
+
+    WendrosilAudioProcessor& processor;
+    bool isOpen = false;
+};
+
 void restore(WendrosilAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
 }
 
 // The three threads of a running host at once, the message thread also
-// loading presets and stepping through them. Run under ThreadSanitizer, whose
-// deadlock detector watches the order in which the callback lock, the state
-// tree's lock and the reverb's lock are taken, this shows the engine free of
-// data races and lock-order inversions; in every build it shows that nothing
-// crashes and the output stays finite.
+// loading presets and stepping through them and opening and closing the window. Run under ThreadSanitizer,
+// whose deadlock detector watches the order in which the callback lock, the state tree's lock and the
+// reverb's lock are taken, this shows the engine free of data races and lock-order inversions; in every build
+// it shows that nothing crashes and the output stays finite.
 TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
 {
     WendrosilAudioProcessor processor;
@@ -187,6 +228,7 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
         processor.getStateInformation(state);
 
     PresetBarStandIn presetBar;
+    CurveEditorStandIn curveEditor(processor);
     processor.presetManager->addListener(&presetBar);
     AudioThread audio(processor);
     AutomationThread automation(processor);
@@ -200,7 +242,7 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
     while (std::chrono::steady_clock::now() < end || audio.blocks.load() < 16)
     {
         auto& presetManager = *processor.presetManager;
-        switch (messageThreadSteps++ % 8)
+        switch (messageThreadSteps++ % 9)
         {
         case 0:
             processor.getStateInformation(savedStates[(size_t)random.nextInt((int)savedStates.size())]);
@@ -224,6 +266,9 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
         case 6:
             presetManager.setCurrentPresetRelative(random.nextBool() ? 1 : -1);
             break;
+        case 7:
+            curveEditor.toggle();
+            break;
         default:
             // Timers and posted messages: the state tree's flush, the preset
             // folder's rescan, the preset bar's notification and the
@@ -241,6 +286,7 @@ TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
               << " parameter changes, " << messageThreadSteps << " message-thread steps" << std::endl;
     EXPECT_GT(automation.changes.load(), 0);
     EXPECT_GT(presetBar.notifications, 0);
+    EXPECT_GT(curveEditor.messages, 0);
     EXPECT_FALSE(presetBar.calledOffMessageThread);
     EXPECT_EQ(audio.nonFiniteSamples.load(), 0) << "over " << audio.blocks.load() << " blocks";
     EXPECT_TRUE(std::isfinite(editorReadings));
