@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit, host and editor tests under CTest
-# (inside a virtual X display), then each fuzz target for a bounded time.
+# Builds everything and runs every test: unit, host, editor and soak tests under
+# CTest (inside a virtual X display), then the whole suite again under the
+# sanitizers (scripts/sanitize.sh), then each fuzz target for a bounded time.
+# Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
-jobs=$(nproc)
+jobs="${WENDROSIL_JOBS:-$(nproc)}"
 
+start=$SECONDS
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j "$jobs"
+echo "test: release build took $((SECONDS - start)) s"
 
-ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 600)
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-  xvfb-run -a -s "-noreset -screen 0 1920x1080x24" ctest "${ctest_args[@]}"
-else
-  ctest "${ctest_args[@]}"
-fi
+start=$SECONDS
+./scripts/ctest.sh build
+echo "test: release tests took $((SECONDS - start)) s"
 
+./scripts/sanitize.sh
+
+start=$SECONDS
 ./scripts/fuzz.sh "${WENDROSIL_FUZZ_SECONDS:-60}"
+echo "test: fuzzing took $((SECONDS - start)) s"

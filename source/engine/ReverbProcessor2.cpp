@@ -32,6 +32,7 @@ ReverbProcessor2::ReverbProcessor2() : kivo::Processor(1, 1), engine(std::make_u
         parameter->addListener(this);
     }
 
+    reserveEngineDelayLines();
     sendParametersToEngine();
 }
 
@@ -45,6 +46,7 @@ void ReverbProcessor2::prepareToPlay(double newSampleRate, int)
 {
     const juce::ScopedLock scopedLock(lock);
     sampleRate = newSampleRate;
+    reserveEngineDelayLines();
     updateEngineSampleRate();
 }
 
@@ -73,6 +75,12 @@ void ReverbProcessor2::updateEngineSampleRate()
 {
     const double multiplier = std::pow(2.0, static_cast<double>(sampleRateMultParameter->get()));
     engine->setSampleRate(multiplier * sampleRate, sampleRate);
+}
+
+void ReverbProcessor2::reserveEngineDelayLines()
+{
+    const auto largestMultiplier = sampleRateMultParameter->getNormalisableRange().end;
+    engine->reserveForScaledRate(std::pow(2.0, static_cast<double>(largestMultiplier)) * sampleRate);
 }
 
 void ReverbProcessor2::sendParametersToEngine()

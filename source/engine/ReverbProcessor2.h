@@ -39,6 +39,10 @@ public:
 private:
     // The delay lines are sized from the host rate scaled by 2 ^ sampleRateMult.
     void updateEngineSampleRate();
+    // Gives every delay line room for the largest multiplier at the host rate,
+    // so that a multiplier change, which may come from the audio thread, never
+    // allocates.
+    void reserveEngineDelayLines();
     void sendParametersToEngine();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ReverbProcessor2)

@@ -147,12 +147,20 @@ struct ReverbProcessor2::Reverb::ChunkValues
     float out[numChannels][chunkSize];
 };
 
+void ReverbProcessor2::Reverb::DelayLine::reserve(int size)
+{
+    if (size <= capacity)
+        return;
+    buffer.calloc(static_cast<size_t>(size));
+    capacity = size;
+}
+
 void ReverbProcessor2::Reverb::DelayLine::setSize(int size)
 {
     if (size != bufferSize)
     {
         bufferIndex = 0;
-        buffer.malloc(static_cast<size_t>(size));
+        reserve(size);
         bufferSize = size;
     }
     buffer.clear(static_cast<size_t>(bufferSize));
@@ -164,6 +172,28 @@ ReverbProcessor2::Reverb::Reverb()
     setSampleRate(44100.0, 44100.0);
 }
 
+int ReverbProcessor2::Reverb::combLength(std::int32_t wholeRate, int channel, int k) noexcept
+{
+    return (wholeRate * (combTunings[k] + channel * rightChannelOffset)) / 44100;
+}
+
+int ReverbProcessor2::Reverb::allPassLength(std::int32_t wholeRate, int channel, int j) noexcept
+{
+    return (wholeRate * (allPassTunings[j] + channel * rightChannelOffset)) / 44100;
+}
+
+void ReverbProcessor2::Reverb::reserveForScaledRate(double largestScaledRate)
+{
+    const auto n = static_cast<std::int32_t>(largestScaledRate);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int k = 0; k < numCombs; ++k)
+            comb[c][k].reserve(combLength(n, c, k));
+        for (int j = 0; j < numAllPasses; ++j)
+            allPass[c][j].reserve(allPassLength(n, c, j));
+    }
+}
+
 void ReverbProcessor2::Reverb::setSampleRate(double scaledRate, double realRate)
 {
     sampleRate = scaledRate;
@@ -171,15 +201,12 @@ void ReverbProcessor2::Reverb::setSampleRate(double scaledRate, double realRate)
     settledRoomSize = -1.0f;
 
     const auto n = static_cast<std::int32_t>(scaledRate);
-    for (int k = 0; k < numCombs; ++k)
+    for (int c = 0; c < numChannels; ++c)
     {
-        comb[0][k].setSize((n * combTunings[k]) / 44100);
-        comb[1][k].setSize((n * (combTunings[k] + rightChannelOffset)) / 44100);
-    }
-    for (int j = 0; j < numAllPasses; ++j)
-    {
-        allPass[0][j].setSize((n * allPassTunings[j]) / 44100);
-        allPass[1][j].setSize((n * (allPassTunings[j] + rightChannelOffset)) / 44100);
+        for (int k = 0; k < numCombs; ++k)
+            comb[c][k].setSize(combLength(n, c, k));
+        for (int j = 0; j < numAllPasses; ++j)
+            allPass[c][j].setSize(allPassLength(n, c, j));
     }
     // The damped feedback starts again from zero; the low-pass states carry on.
     std::fill(std::begin(combStates.last), std::end(combStates.last), 0.0f);

@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 // The reverb engine: per channel eight parallel damped comb filters and four
 // all-pass filters in series, the right channel's lines 23 samples longer.
 // Each comb runs its damped feedback through its own low-pass, whose cutoff
@@ -48,14 +50,22 @@ public:
     };
     static constexpr float lowPassDampingTerm = 1.4142135f; // 1 / resonance
 
-    // A circular delay line; the next sample is read and then written at bufferIndex.
+    // A circular delay line; the next sample is read and then written at
+    // bufferIndex. Its storage holds capacity samples, of which the line uses
+    // the first bufferSize.
     struct DelayLine
     {
         juce::HeapBlock<float> buffer;
+        int capacity = 0;
         int bufferSize = 0;
         int bufferIndex = 0;
 
-        // Zeroes the line, reallocating it first when its size changes.
+        // Makes room for a line of up to size samples; storage that has to grow
+        // comes back zeroed.
+        void reserve(int size);
+
+        // Zeroes the line and, when its size changes, restarts it at its first
+        // sample. Allocates only when the size is beyond the capacity.
         void setSize(int size);
     };
     using CombFilter = DelayLine;
@@ -74,8 +84,17 @@ public:
 
     Reverb();
 
+    // Allocates every line for the lengths of the given scaled rate, so that a
+    // later setSampleRate with a rate up to it only changes lengths and clears.
+    void reserveForScaledRate(double largestScaledRate);
+
     // Resizes and clears every line and restarts every ramp from its target.
     void setSampleRate(double scaledRate, double realRate);
+
+    // Line lengths at a scaled rate truncated to whole hertz, in 32-bit
+    // integer arithmetic: the tuning at 44100 Hz scaled, rounded down.
+    static int combLength(std::int32_t wholeRate, int channel, int k) noexcept;
+    static int allPassLength(std::int32_t wholeRate, int channel, int j) noexcept;
     void setParameters(const Parameters& newParameters);
 
     // Processes both channels in place: each becomes the output of its combs

@@ -85,6 +85,23 @@ TEST_F(NodeAllocation, ReverbProcessBlockAllocatesNothingWhileItsParametersMove)
     EXPECT_EQ(allocationsWhileProcessing(reverb, 2, moveEverything), 0);
 }
 
+// A host may automate "diffusion" from its audio thread; the multiplier it
+// forwards to resizes every delay line within the room set aside by prepareToPlay.
+TEST_F(NodeAllocation, ReverbSampleRateMultiplierChangeAllocatesNothingOncePrepared)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+    {
+        ReverbProcessor2 reverb;
+        reverb.prepareToPlay(rate, 512);
+        for (float multiplier : {0.5f, -0.5f, 0.0f, 0.4999f, -0.25f, 0.5f})
+        {
+            allocation_counter::ScopedCheck guard;
+            setReal(reverb.sampleRateMultParameter, multiplier);
+            EXPECT_EQ(guard.allocations(), 0) << rate << " Hz, multiplier " << multiplier;
+        }
+    }
+}
+
 TEST_F(NodeAllocation, CompressorProcessBlockAllocatesNothing)
 {
     for (auto type : {kivo::Compressor::Sidechain, kivo::Compressor::SelfKeyed})
