@@ -56,32 +56,6 @@ private:
     int saved = -1;
 };
 
-// The hosted instance's state wraps the plug-in's own state blob.
-juce::MemoryBlock hostStateFor(const juce::XmlElement& document)
-{
-    juce::MemoryBlock pluginBlob;
-    juce::AudioProcessor::copyXmlToBinary(document, pluginBlob);
-
-    juce::XmlElement wrapper("VST3PluginState");
-    wrapper.createNewChildElement("IComponent")->addTextElement(pluginBlob.toBase64Encoding());
-    juce::MemoryBlock hostBlob;
-    juce::AudioProcessor::copyXmlToBinary(wrapper, hostBlob);
-    return hostBlob;
-}
-
-std::unique_ptr<juce::XmlElement> pluginStateOf(juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostBlob;
-    plugin.getStateInformation(hostBlob);
-    const auto wrapper = juce::AudioProcessor::getXmlFromBinary(hostBlob.getData(), (int)hostBlob.getSize());
-    if (wrapper == nullptr || wrapper->getChildByName("IComponent") == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock pluginBlob;
-    pluginBlob.fromBase64Encoding(wrapper->getChildByName("IComponent")->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary(pluginBlob.getData(), (int)pluginBlob.getSize());
-}
-
 int occurrences(const std::string& text, const std::string& part)
 {
     int count = 0;
@@ -92,7 +66,7 @@ int occurrences(const std::string& text, const std::string& part)
 
 void restore(juce::AudioPluginInstance& plugin, const juce::XmlElement& document)
 {
-    const auto blob = hostStateFor(document);
+    const auto blob = bundle_host::hostStateFor(document);
     plugin.setStateInformation(blob.getData(), (int)blob.getSize());
 }
 
@@ -100,7 +74,7 @@ TEST(BundlePresetModel, RestoreThatDiffersFromTheSnapshotMarksTheCurrentPresetMo
 {
     auto plugin = bundle_host::load();
     ASSERT_NE(plugin, nullptr);
-    auto state = pluginStateOf(*plugin);
+    auto state = bundle_host::pluginStateOf(*plugin);
     ASSERT_NE(state, nullptr);
 
     CapturedStandardOutput output;
@@ -119,7 +93,7 @@ TEST(BundlePresetModel, RestoreThatDiffersFromTheSnapshotMarksTheCurrentPresetMo
     EXPECT_EQ(occurrences(changed, "Current preset is now modified\n"), 1) << changed;
 
     // The restore itself went through with the preset model listening.
-    const auto saved = pluginStateOf(*plugin);
+    const auto saved = bundle_host::pluginStateOf(*plugin);
     ASSERT_NE(saved, nullptr);
     EXPECT_NEAR(saved->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.9, 1.0e-6);
     EXPECT_NEAR(saved->getChildByAttribute("id", "roomSize")->getDoubleAttribute("value"), 0.1, 1.0e-6);
