@@ -41,9 +41,9 @@ void BM_FilterPairReference(benchmark::State& state)
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
     const auto coefficients = Coefficients::makePeakFilter(c_sampleRate, 1000.0f, 0.7f, 2.0f);
     juce::dsp::IIR::Filter<float> left(coefficients), right(coefficients);
-    const juce::dsp::ProcessSpec spec{c_sampleRate, c_blockSize, 1};
-    left.prepare(spec);
-    right.prepare(spec);
+    const juce::dsp::ProcessSpec processSpec{c_sampleRate, c_blockSize, 1};
+    left.prepare(processSpec);
+    right.prepare(processSpec);
 
     juce::AudioBuffer<float> noise(2, c_blockSize);
     fillWithNoise(noise);

@@ -1,7 +1,7 @@
 #include "CurveEQProcessor.h"
 
 #include "RangeMapping.h"
-#include "kivo/KivoDecimalText.h"
+#include "kivo/DecimalText.h"
 #include "kivo/KivoGainText.h"
 #include "presets/PresetManager.h"
 
@@ -141,11 +141,11 @@ void CurveEQProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     setRateAndBufferSizeDetails(newSampleRate, samplesPerBlock);
     sampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec spec{newSampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
+    const juce::dsp::ProcessSpec processSpec{newSampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
     for (int band = 0; band < c_numBands; ++band)
     {
         recalculateFilterCoefficients(band);
-        filters[band]->prepare(spec);
+        filters[band]->prepare(processSpec);
     }
 }
 

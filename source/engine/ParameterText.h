@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "kivo/DecimalText.h"
+
 #include <memory>
 
 // Value-to-text and text-to-value functions of the processor's own parameters.
@@ -16,12 +18,7 @@ juce::String linearGainToDecibelString(float gain, int maximumLength);
 float decibelStringToLinearGain(const juce::String& text);
 
 // The value with a fixed number of decimals; the length argument is not used.
-template <int NumDecimals> juce::String decimalToString(float value, int /*maximumLength*/)
-{
-    static_assert(NumDecimals >= 0 && NumDecimals < 10, "unsupported number of decimals");
-    static const char format[] = {'%', '.', static_cast<char>('0' + NumDecimals), 'f', '\0'};
-    return juce::String::formatted(format, static_cast<double>(value));
-}
+using kivo::decimalToString;
 
 // Hands a new parameter to the layout, which takes ownership, and returns it.
 template <typename ParameterType>

@@ -224,6 +224,9 @@ void WendrosilAudioProcessor::releaseResources()
 
 void WendrosilAudioProcessor::startClickSound()
 {
+    if (soundResampler == nullptr)
+        return;
+
     soundRestartRequested = true;
     soundPlaying = true;
 }
@@ -306,6 +309,8 @@ void WendrosilAudioProcessor::mixInClickSound(juce::AudioBuffer<float>& buffer)
     {
         soundSource->setNextReadPosition(0);
         soundResampler->flushBuffers();
+        // The end of the previous sound may have lowered the flag after the click raised it.
+        soundPlaying = true;
     }
     if (!soundPlaying)
         return;

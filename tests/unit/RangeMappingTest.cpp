@@ -1,6 +1,6 @@
 #include "CurveEQProcessor.h"
 #include "RangeMapping.h"
-#include "kivo/KivoDecimalText.h"
+#include "kivo/DecimalText.h"
 #include "kivo/KivoGainText.h"
 
 #include <gtest/gtest.h>

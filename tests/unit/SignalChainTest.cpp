@@ -143,6 +143,144 @@ TEST_F(SignalChain, BlocksLargerThanAnnouncedAreProcessedLikeSmallOnes)
             ASSERT_NEAR(large.getSample(channel, i), reference.getSample(channel, i), 1.0e-6f) << i;
 }
 
+juce::AudioBuffer<float> tone(int numSamples, float frequency, float gain)
+{
+    juce::AudioBuffer<float> buffer(2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample(
+                channel, i,
+                gain * std::sin(juce::MathConstants<float>::twoPi * frequency * (float)i / (float)c_rate));
+    return buffer;
+}
+
+void processInBlocks(WendrosilAudioProcessor& processor, juce::AudioBuffer<float>& audio)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += c_block)
+    {
+        juce::AudioBuffer<float> chunk(audio.getArrayOfWritePointers(), 2, start,
+                                       std::min(c_block, audio.getNumSamples() - start));
+        processor.processBlock(chunk, midi);
+    }
+}
+
+float rms(const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    return std::sqrt(0.5f * (juce::square(audio.getRMSLevel(0, start, length)) +
+                             juce::square(audio.getRMSLevel(1, start, length))));
+}
+
+TEST_F(SignalChain, TheDryInputDucksTheReverbWhileItPlays)
+{
+    // Wet only, hard ducking: while the input plays the tail is held down; once
+    // the input stops, the key falls silent and the tail swells within half a second.
+    // Keyed by the wet signal instead, the tail would stay held down.
+    setReal(processor.dryParameter, 0.0f);
+    setReal(processor.wetParameter, 1.0f);
+    setReal(processor.compThresholdParameter, -60.0f);
+    setReal(processor.compRatioParameter, 20.0f);
+    setReal(processor.decayTimeParameter, 4.0f);
+    setReal(processor.compReleaseParameter, 5.0f);
+
+    const int burst = 24 * c_block;
+    auto audio = noise(3 * burst, 5, 0.5f);
+    for (int channel = 0; channel < 2; ++channel)
+        audio.clear(channel, burst, 2 * burst);
+    processInBlocks(processor, audio);
+
+    const int window = 4 * c_block;
+    const float duringInput = rms(audio, burst - window, window);
+    const float afterInput = rms(audio, 3 * burst - window, window);
+    EXPECT_GT(afterInput, 3.0f * duringInput) << duringInput << " then " << afterInput;
+}
+
+TEST_F(SignalChain, TheLimiterRunsWithItsFixedFastSettings)
+{
+    EXPECT_NEAR(processor.limiter.attackParameter->get(), 2.3825f, 1.0e-3f);
+    EXPECT_NEAR(processor.limiter.releaseParameter->get(), 9.5302f, 1.0e-3f);
+    EXPECT_NEAR(processor.limiter.pfReleaseParameter->get(), 2.3825f, 1.0e-3f);
+    EXPECT_EQ(processor.limiter.ratioParameter->get(), 50.0f);
+    EXPECT_EQ(processor.limiter.thresholdParameter->get(), 0.0f);
+    EXPECT_EQ(processor.limiter.gainParameter->get(), 0.0f);
+
+    // Past full scale, twice the input gives about the same output: the limiter holds it.
+    auto peakFor = [](float inputGain)
+    {
+        WendrosilAudioProcessor p;
+        p.prepareToPlay(c_rate, c_block);
+        setReal(p.dryParameter, 0.0f);
+        setReal(p.wetParameter, 1.0f);
+        setReal(p.compRatioParameter, 1.0f);
+        auto audio = noise(48 * c_block, 6, inputGain);
+        processInBlocks(p, audio);
+        return audio.getMagnitude(0, 24 * c_block, 24 * c_block);
+    };
+    const float loud = peakFor(8.0f);
+    const float louder = peakFor(16.0f);
+    EXPECT_GT(loud, 0.5f);
+    EXPECT_LT(louder, 1.3f * loud) << loud << " then " << louder;
+}
+
+TEST_F(SignalChain, WetOnlyModeEqualisesTheWetSignal)
+{
+    // The default high pass near 47 Hz takes most of a 20 Hz tone out of the wet signal.
+    WendrosilAudioProcessor unequalised;
+    unequalised.prepareToPlay(c_rate, c_block);
+    for (auto* p : {&processor, &unequalised})
+    {
+        setReal(p->dryParameter, 0.0f);
+        setReal(p->wetParameter, 1.0f);
+    }
+    for (auto* band :
+         {unequalised.curveEQ.bandParameters[0].type, unequalised.curveEQ.bandParameters[1].type})
+        band->setValueNotifyingHost(0.0f);
+
+    auto equalised = tone(96 * c_block, 20.0f, 0.5f);
+    auto plain = equalised;
+    processInBlocks(processor, equalised);
+    processInBlocks(unequalised, plain);
+    const int half = 48 * c_block;
+    EXPECT_LT(rms(equalised, half, half), 0.5f * rms(plain, half, half));
+}
+
+TEST_F(SignalChain, TheSpectrumShowsTheSignalBeforeTheEqualiser)
+{
+    // Band 2 cuts 1 kHz by 18 dB; the spectrum must still see the tone at full level.
+    auto& band = processor.curveEQ.bandParameters[2];
+    setReal(band.freq, 1000.0f);
+    setReal(band.gain, std::pow(10.0f, -0.9f));
+    setReal(band.q, 1.0f);
+    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f));
+
+    for (int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        processor.eqModeParameter->setValueNotifyingHost((float)mode);
+        setReal(processor.dryParameter, mode == 1 ? 1.0f : 0.0f);
+        setReal(processor.wetParameter, 0.0f);
+        processor.bypassParameter->setValueNotifyingHost(0.0f);
+
+        auto audio = tone(SpectrogramData::fftSize + c_block, 1000.0f, 0.5f);
+        if (mode == 0)
+        {
+            // In "Wet Only" mode the spectrum sees the wet path; make it the tone itself.
+            setReal(processor.wetParameter, 1.0f);
+            setReal(processor.compRatioParameter, 1.0f);
+        }
+        processInBlocks(processor, audio);
+
+        const juce::ScopedLock lock(processor.spectrogramData.lock);
+        float peak = 0.0f;
+        for (int i = 0; i < SpectrogramData::fftSize; ++i)
+            peak = std::max(peak, std::abs(processor.spectrogramData.readyBuffer[i]));
+        const float outputPeak = audio.getMagnitude(0, SpectrogramData::fftSize, c_block);
+        // Fed after the equaliser, the two would be about equal.
+        EXPECT_GT(peak, (mode == 1 ? 4.0f : 2.0f) * outputPeak)
+            << "spectrum " << peak << ", output " << outputPeak;
+    }
+}
+
 TEST_F(SignalChain, ProcessBlockAllocatesNothing)
 {
     if (!allocation_counter::isAvailable)
