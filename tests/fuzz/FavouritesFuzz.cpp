@@ -3,6 +3,7 @@
 // rewrite and a second reading, with every other flag as the first reading left it.
 
 #include "FuzzHome.h"
+#include "FuzzerEntryPoints.h"
 #include "WendrosilAudioProcessor.h"
 #include "presets/PresetManager.h"
 

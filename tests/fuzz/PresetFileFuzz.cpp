@@ -4,6 +4,7 @@
 // stay within its range.
 
 #include "FuzzHome.h"
+#include "FuzzerEntryPoints.h"
 #include "WendrosilAudioProcessor.h"
 #include "presets/PresetManager.h"
 

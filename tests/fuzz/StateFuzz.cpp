@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the processor's state restore: nothing may crash, and
 // every parameter must stay within its range afterwards.
 
+#include "FuzzerEntryPoints.h"
 #include "WendrosilAudioProcessor.h"
 
 #include <cmath>

@@ -343,6 +343,8 @@ TEST(Soak, AnHourOfRandomAutomationStaysFiniteBoundedClickFreeAndFlat)
     // Sanitizer allocators hold freed memory in quarantine: there the resident
     // size says nothing about leaks (LeakSanitizer watches them instead).
     if (allocation_counter::isAvailable)
+    {
         EXPECT_LE(residentAtEnd - residentAfterWarmUp, 1024L * 1024L);
+    }
 }
 } // namespace
