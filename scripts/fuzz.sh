@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets in the AddressSanitizer and UndefinedBehaviorSanitizer
 # build (shared with scripts/sanitize.sh) and runs each over its seed corpus for
 # a bounded time. A crash, a sanitizer report or a hang fails the run.
+# The mutations start from a fixed seed, so a run from the committed corpus
+# repeats itself; WENDROSIL_FUZZ_SEED picks another sequence for exploring.
 #   scripts/fuzz.sh [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ for source in tests/fuzz/*Fuzz.cpp; do
   mkdir -p "$work"
   echo "Fuzzing $name for ${seconds}s"
   log="build-asan/fuzz-$name.log"
-  if ! "build-asan/tests/fuzz/wendrosil_fuzz_$name" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
+  if ! "build-asan/tests/fuzz/wendrosil_fuzz_$name" -max_total_time="$seconds" -seed="${WENDROSIL_FUZZ_SEED:-1}" -timeout=10 -max_len=65536 \
     -artifact_prefix=build-asan/artifacts/ -close_fd_mask=1 -print_final_stats=1 "$work" "$corpus_seeds" > "$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz: $name failed" >&2
