@@ -75,8 +75,12 @@ if [ -z "$server" ]; then
   exit 1
 fi
 
-list=$(IFS=,; echo "${atoms[*]}")
-xprop -root -f WENDROSIL_ATOMS 32a -set WENDROSIL_ATOMS "$list"
+# Setting a root property to an atom value interns the atom; xprop takes one
+# value per call.
+for atom in "${atoms[@]}"; do
+  xprop -root -f WENDROSIL_ATOM 32a -set WENDROSIL_ATOM "$atom"
+done
+xprop -root -remove WENDROSIL_ATOM
 
 set +e
 "$@"
