@@ -51,8 +51,7 @@ LookAndFeel::LookAndFeel()
     knobElevationImage = juce::ImageFileFormat::loadFrom(imageStream);
 
     // Fonts built without a typeface (labels, text editors, the framework's
-    // own widgets) resolve through this look and feel and the default one.
-    setDefaultSansSerifTypeface(regularTypeface);
+    // own widgets) resolve through the default look and feel.
     useEmbeddedDefaultTypeface();
 }
 
