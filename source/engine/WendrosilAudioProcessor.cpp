@@ -1,5 +1,8 @@
 #include "WendrosilAudioProcessor.h"
 
+#include "ResizableEditor.h"
+#include "WendrosilAudioProcessorEditor.h"
+
 #include "ParameterText.h"
 #include "XmlTextChecker.h"
 #include "presets/PresetManager.h"
@@ -428,7 +431,7 @@ juce::AudioProcessorParameter* WendrosilAudioProcessor::getBypassParameter() con
 
 juce::AudioProcessorEditor* WendrosilAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ResizableEditor(*this, new WendrosilAudioProcessorEditor(*this));
 }
 
 bool WendrosilAudioProcessor::hasEditor() const
