@@ -36,7 +36,24 @@ StateVariableBand::Settings StateVariableBand::fromSection(double b0, double b1,
     settings.mx = static_cast<float>(highPassGain);
     settings.m1 = static_cast<float>(bandPassGain - damping * highPassGain);
     settings.m2 = static_cast<float>(lowPassGain - highPassGain);
+    // Band pass: 1 / k at the centre. Low pass: 1 for k of sqrt 2 and more,
+    // else the resonance 1 / (k sqrt(1 - k^2 / 4)).
+    settings.bandPassPeak = static_cast<float>(1.0 / damping);
+    settings.lowPassPeak = static_cast<float>(
+        damping >= std::sqrt(2.0) ? 1.0 : 1.0 / (damping * std::sqrt(1.0 - 0.25 * damping * damping)));
     return settings;
+}
+
+void StateVariableBand::setSettings(const Settings& newSettings) noexcept
+{
+    const float bandPassScale = std::min(1.0f, newSettings.bandPassPeak / settings.bandPassPeak);
+    const float lowPassScale = std::min(1.0f, newSettings.lowPassPeak / settings.lowPassPeak);
+    for (auto& state : states)
+    {
+        state.s1 *= bandPassScale;
+        state.s2 *= lowPassScale;
+    }
+    settings = newSettings;
 }
 
 void StateVariableBand::reset() noexcept

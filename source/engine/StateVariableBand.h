@@ -26,6 +26,9 @@ public:
     {
         float k11 = 0.0f, k12 = 0.0f, k22 = 0.0f;
         float mx = 1.0f, m1 = 0.0f, m2 = 0.0f;
+        // The largest gains from the input to the band-pass and low-pass
+        // outputs, at any frequency: how large the states can grow.
+        float bandPassPeak = 1.0f, lowPassPeak = 1.0f;
     };
 
     // The settings whose response is exactly that of the second-order section
@@ -33,7 +36,11 @@ public:
     // stable; otherwise the band passes its input unchanged.
     static Settings fromSection(double b0, double b1, double b2, double a1, double a2) noexcept;
 
-    void setSettings(const Settings& newSettings) noexcept { settings = newSettings; }
+    // Takes new settings from the next sample on. A state larger than the new
+    // settings let it grow is scaled down to their size: a resonance charged
+    // under a high Q would otherwise empty itself at once through a heavier
+    // damping, far louder than either setting plays.
+    void setSettings(const Settings& newSettings) noexcept;
     const Settings& getSettings() const noexcept { return settings; }
 
     // Clears both channels' states.

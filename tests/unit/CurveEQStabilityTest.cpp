@@ -1,4 +1,5 @@
 #include "CurveEQProcessor.h"
+#include "support/BandDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -31,36 +32,9 @@ struct Band
     float frequency, gain, q;
 };
 
-// The design a band must realise: the framework's maker for its type, worked
-// out in double precision, at the frequency limited just below half the rate.
-std::array<double, 6> designOf(const Band& band, double sampleRate)
-{
-    using Makers = juce::dsp::IIR::ArrayCoefficients<double>;
-    const double f = std::min(band.frequency, static_cast<float>(sampleRate) * 0.49f);
-    switch (band.type)
-    {
-    case highPass:
-        return Makers::makeHighPass(sampleRate, f, band.gain);
-    case highShelf:
-        return Makers::makeHighShelf(sampleRate, f, band.q, band.gain);
-    case peakNotch:
-        return Makers::makePeakFilter(sampleRate, f, band.q, band.gain);
-    case lowShelf:
-        return Makers::makeLowShelf(sampleRate, f, band.q, band.gain);
-    default:
-        return Makers::makeLowPass(sampleRate, f, band.gain);
-    }
-}
-
-double designMagnitude(const std::array<double, 6>& c, double frequency, double sampleRate)
-{
-    const auto z = std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * frequency / sampleRate);
-    return std::abs((c[0] + c[1] * z + c[2] * z * z) / (c[3] + c[4] * z + c[5] * z * z));
-}
-
 // Samples until the design's impulse response has fallen by 10^-9 (200 dB of
 // energy), from the radius of its slowest pole.
-int settlingLength(const std::array<double, 6>& c)
+int settlingLength(const band_design::Section& c)
 {
     const double a1 = c[4] / c[3], a2 = c[5] / c[3];
     const auto root = std::sqrt(std::complex<double>(a1 * a1 - 4.0 * a2));
@@ -174,7 +148,8 @@ TEST(CurveEQBands, MeasuredResponseEqualsTheMakersAtEveryRate)
                 SCOPED_TRACE(testing::Message()
                              << c_typeNames[type] << " at " << setting.frequency << " Hz, gain "
                              << setting.gain << ", q " << setting.q << ", rate " << rate);
-                const auto design = designOf(band, rate);
+                const auto design =
+                    band_design::designOf(type, setting.frequency, setting.gain, setting.q, rate);
                 const auto length = settlingLength(design);
                 ASSERT_LT(length, 1 << 21);
 
@@ -188,12 +163,10 @@ TEST(CurveEQBands, MeasuredResponseEqualsTheMakersAtEveryRate)
                 EXPECT_LT(tail, 1.0e-6f);
 
                 const auto measured = measuredMagnitudes(response, frequencies, rate);
-                double largestGain = 1.0;
-                for (int i = 0; i <= 2000; ++i)
-                    largestGain = std::max(largestGain, designMagnitude(design, rate * i / 4000.0, rate));
+                const auto largestGain = band_design::largestGain(design, rate);
                 for (size_t i = 0; i < frequencies.size(); ++i)
                 {
-                    const auto expected = designMagnitude(design, frequencies[i], rate);
+                    const auto expected = band_design::magnitude(design, frequencies[i], rate);
                     if (std::abs(measured[i] - expected) <= 1.0e-6 * largestGain)
                         continue;
                     const auto errorDb = std::abs(20.0 * std::log10(measured[i] / expected));
@@ -220,18 +193,25 @@ float logFrequency(float proportion)
     return 20.0f * std::pow(1000.0f, proportion);
 }
 
-// Runs noise through a band whose frequency the given function sets before
-// each block; the output's peak after the first 0.1 s.
-template <typename FrequencyOfBlock>
-float peakUnder(int type, double sampleRate, int blockSize, int blocks, FrequencyOfBlock frequencyOf)
+// Runs noise through a band of the given type whose frequency, gain and Q the
+// given function sets before each block; the output's peak after the first
+// 0.1 s.
+template <typename SettingOfBlock>
+float peakUnder(int type, double sampleRate, int blockSize, int blocks, SettingOfBlock settingOf)
 {
-    SingleBand band({type, frequencyOf(0), c_largestGain, c_largestQ}, sampleRate, blockSize);
+    auto bandAt = [&](int block)
+    {
+        auto band = settingOf(block);
+        band.type = type;
+        return band;
+    };
+    SingleBand band(bandAt(0), sampleRate, blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::Random random(7);
     float peak = 0.0f;
     for (int block = 0; block < blocks; ++block)
     {
-        band.set({type, frequencyOf(block), c_largestGain, c_largestQ});
+        band.set(bandAt(block));
         fillWithNoise(buffer, random);
         band.process(buffer);
         if (block * blockSize >= sampleRate / 10)
@@ -240,11 +220,18 @@ float peakUnder(int type, double sampleRate, int blockSize, int blocks, Frequenc
     return peak;
 }
 
-// A host automating a band's frequency in every block, at the largest gain and
-// Q (the pass filters take their resonance from the gain): a sweep over the
-// whole range up and down, a second each way, and a random jump in every
-// block. The output stays within three times (9.5 dB above) the largest peak
-// that the band gives held still at any of 25 frequencies across the range:
+Band loudestAt(float frequency)
+{
+    return {off, frequency, c_largestGain, c_largestQ};
+}
+
+// A host automating a band in every block: at the largest gain and Q (the pass
+// filters take their resonance from the gain), the loudest a band can be set,
+// a sweep of its frequency over the whole range up and down, a second each
+// way, and a random jump of its frequency in every block; and random jumps of
+// its frequency, gain and Q together, from sharp to broad, boost to cut. The
+// output stays within three times (9.5 dB above) the largest peak that the
+// loudest band gives held still at any of 25 frequencies across the range:
 // after a jump, what the old setting left ringing adds to what the new one
 // gives, which comes to at most about twice the held peak in these runs (with
 // blocks of 8 to 512). A direct-form section reached 40 to 360 times.
@@ -261,22 +248,33 @@ TEST(CurveEQBands, AutomatedBandsStayNearTheirHeldPeak)
         float held = 0.0f;
         for (int step = 0; step <= 24; ++step)
             held = std::max(held, peakUnder(type, rate, blockSize, blocksPerSecond / 2,
-                                            [&](int) { return logFrequency(step / 24.0f); }));
+                                            [&](int) { return loudestAt(logFrequency(step / 24.0f)); }));
 
         const auto sweep = peakUnder(type, rate, blockSize, 2 * blocksPerSecond,
                                      [&](int block)
                                      {
                                          const auto t = static_cast<float>(block) / blocksPerSecond;
-                                         return logFrequency(t <= 1.0f ? t : 2.0f - t);
+                                         return loudestAt(logFrequency(t <= 1.0f ? t : 2.0f - t));
                                      });
         juce::Random jumps(11);
-        const auto randomSteps = peakUnder(type, rate, blockSize, 2 * blocksPerSecond,
-                                           [&](int) { return logFrequency(jumps.nextFloat()); });
+        const auto frequencyJumps =
+            peakUnder(type, rate, blockSize, 2 * blocksPerSecond,
+                      [&](int) { return loudestAt(logFrequency(jumps.nextFloat())); });
+        const auto settingJumps = peakUnder(type, rate, blockSize, 2 * blocksPerSecond,
+                                            [&](int)
+                                            {
+                                                const auto frequency = logFrequency(jumps.nextFloat());
+                                                const auto gain =
+                                                    std::pow(c_largestGain, 2.0f * jumps.nextFloat() - 1.0f);
+                                                const auto q = 0.1f + 9.9f * jumps.nextFloat();
+                                                return Band{off, frequency, gain, q};
+                                            });
 
-        std::cout << c_typeNames[type] << ": held " << held << ", swept " << sweep << ", random steps "
-                  << randomSteps << std::endl;
+        std::cout << c_typeNames[type] << ": held " << held << ", swept " << sweep << ", frequency jumps "
+                  << frequencyJumps << ", setting jumps " << settingJumps << std::endl;
         EXPECT_LE(sweep, factor * held);
-        EXPECT_LE(randomSteps, factor * held);
+        EXPECT_LE(frequencyJumps, factor * held);
+        EXPECT_LE(settingJumps, factor * held);
     }
 }
 } // namespace
