@@ -208,8 +208,12 @@ TEST(BundleOutputBound, EveryPresetAndRandomSettingsStayFiniteAndBoundedAtEveryR
         {
             const auto blockSize = c_blockSizes[combination++ % std::size(c_blockSizes)];
             SCOPED_TRACE(testing::Message() << name << ", blocks of " << blockSize);
-            // A tenth of a second, shorter in the smallest blocks.
-            const auto length = std::min(static_cast<int>(rate / 10.0), 1024 * blockSize);
+            // The default settings, what a new user hears first, for 20 seconds:
+            // a band whose poles sit on the unit circle takes seconds to run
+            // away. The others for a tenth of a second, less in the smallest blocks.
+            const auto length = name == "Default1"
+                                    ? static_cast<int>(rate * 20.0)
+                                    : std::min(static_cast<int>(rate / 10.0), 1024 * blockSize);
             const auto signal = testSignal(length, combination);
             const auto values = valuesOf(*document);
 
