@@ -53,20 +53,6 @@ inline double largestGain(const Section& c, double sampleRate, int points = 1000
     return largest;
 }
 
-// The same for a band's settings, exact and cheap for the peak (its gain at the
-// centre) and the pass filters (a resonance of Q / sqrt(1 - 1 / (4 Q^2)) once
-// Q is above 1 / sqrt 2; the bilinear design only moves frequencies), and on
-// the grid for the shelves, whose bumps at high Q have no short formula.
-inline double largestGainOf(int type, double frequency, double gain, double q, double sampleRate,
-                            int shelfPoints = 1000)
-{
-    if (type == 3)
-        return std::max(1.0, gain);
-    if (type == 1 || type == 5)
-        return gain > std::sqrt(0.5) ? gain / std::sqrt(1.0 - 1.0 / (4.0 * gain * gain)) : 1.0;
-    return largestGain(designOf(type, frequency, gain, q, sampleRate), sampleRate, shelfPoints);
-}
-
 // The sum of the magnitudes of the impulse response, the most the band can
 // multiply the peak of any input by, run in double precision until what is left
 // cannot add a millionth to it.
