@@ -4,9 +4,13 @@
 
 #include <juce_events/juce_events.h>
 
-// Cost of the equaliser per stereo sample, next to a single pair of the
-// framework's IIR filters (one second-order section per channel), the work one
-// enabled band does. "ns_per_stereo_sample" reads in seconds with SI prefixes.
+#include <chrono>
+
+// Cost of the equaliser per stereo sample, next to the framework's direct-form
+// IIR filters (one second-order section per channel per band), which is how
+// the bands used to run. "ns_per_stereo_sample" reads in seconds with SI
+// prefixes. BM_BandCostRatio times one band both ways in the same loop and
+// reports the state-variable band's cost over the direct form's as "ratio".
 
 namespace
 {
@@ -36,27 +40,156 @@ void reportPerStereoSample(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_FilterPairReference(benchmark::State& state)
-{
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    const auto coefficients = Coefficients::makePeakFilter(c_sampleRate, 1000.0f, 0.7f, 2.0f);
-    juce::dsp::IIR::Filter<float> left(coefficients), right(coefficients);
-    const juce::dsp::ProcessSpec processSpec{c_sampleRate, c_blockSize, 1};
-    left.prepare(processSpec);
-    right.prepare(processSpec);
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
+// A band as it used to run: one direct-form filter per channel.
+struct DirectFormPair
+{
+    explicit DirectFormPair(const Coefficients::Ptr& coefficients) : left(coefficients), right(coefficients)
+    {
+        const juce::dsp::ProcessSpec processSpec{c_sampleRate, c_blockSize, 1};
+        left.prepare(processSpec);
+        right.prepare(processSpec);
+    }
+
+    void process(juce::AudioBuffer<float>& buffer)
+    {
+        juce::dsp::AudioBlock<float> block(buffer);
+        auto leftBlock = block.getSingleChannelBlock(0);
+        auto rightBlock = block.getSingleChannelBlock(1);
+        left.process(juce::dsp::ProcessContextReplacing<float>(leftBlock));
+        right.process(juce::dsp::ProcessContextReplacing<float>(rightBlock));
+    }
+
+    juce::dsp::IIR::Filter<float> left, right;
+};
+
+// A band as it runs now, on the same section.
+struct StateVariablePair
+{
+    explicit StateVariablePair(const Coefficients::Ptr& coefficients)
+    {
+        const auto* c = coefficients->getRawCoefficients();
+        band.setSettings(StateVariableBand::fromSection(c[0], c[1], c[2], c[3], c[4]));
+    }
+
+    void process(juce::AudioBuffer<float>& buffer)
+    {
+        band.process(buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+    }
+
+    StateVariableBand band;
+};
+
+Coefficients::Ptr benchmarkSection()
+{
+    return Coefficients::makePeakFilter(c_sampleRate, 1000.0f, 0.7f, 2.0f);
+}
+
+template <typename Pair> void BM_OneBand(benchmark::State& state)
+{
+    Pair pair(benchmarkSection());
     juce::AudioBuffer<float> noise(2, c_blockSize);
     fillWithNoise(noise);
     juce::AudioBuffer<float> buffer(noise);
-    juce::dsp::AudioBlock<float> block(buffer);
-    auto leftBlock = block.getSingleChannelBlock(0);
-    auto rightBlock = block.getSingleChannelBlock(1);
 
     for (auto _ : state)
     {
         refill(buffer, noise);
-        left.process(juce::dsp::ProcessContextReplacing<float>(leftBlock));
-        right.process(juce::dsp::ProcessContextReplacing<float>(rightBlock));
+        pair.process(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    reportPerStereoSample(state);
+}
+
+void BM_FilterPairReference(benchmark::State& state)
+{
+    BM_OneBand<DirectFormPair>(state);
+}
+
+void BM_StateVariableBand(benchmark::State& state)
+{
+    BM_OneBand<StateVariablePair>(state);
+}
+
+// Both forms of one band in each iteration, each timed on its own, so that the
+// ratio of their costs comes from the same run and the same machine state.
+void BM_BandCostRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    DirectFormPair directForm(benchmarkSection());
+    StateVariablePair stateVariable(benchmarkSection());
+    juce::AudioBuffer<float> noise(2, c_blockSize);
+    fillWithNoise(noise);
+    juce::AudioBuffer<float> buffer(noise);
+    constexpr int repeats = 16; // blocks per timing, well above the clock's resolution
+
+    Clock::duration directFormTime{}, stateVariableTime{};
+    for (auto _ : state)
+    {
+        refill(buffer, noise);
+        auto start = Clock::now();
+        for (int i = 0; i < repeats; ++i)
+            directForm.process(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+        directFormTime += Clock::now() - start;
+
+        refill(buffer, noise);
+        start = Clock::now();
+        for (int i = 0; i < repeats; ++i)
+            stateVariable.process(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+        stateVariableTime += Clock::now() - start;
+    }
+    const auto samples = static_cast<double>(state.iterations()) * repeats * c_blockSize;
+    const auto nanoseconds = [](Clock::duration d)
+    { return std::chrono::duration<double, std::nano>(d).count(); };
+    state.counters["direct_form_ns"] = nanoseconds(directFormTime) / samples;
+    state.counters["state_variable_ns"] = nanoseconds(stateVariableTime) / samples;
+    state.counters["ratio"] = nanoseconds(stateVariableTime) / nanoseconds(directFormTime);
+}
+
+// Sixteen bands in series as they used to run, on the sets the equaliser
+// benchmark below gives its bands: the whole equaliser's former cost.
+void BM_DirectFormEqualiserReference(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<DirectFormPair>> bands;
+    for (int band = 0; band < CurveEQProcessor::c_numBands; ++band)
+    {
+        const auto frequency = 40.0f * static_cast<float>(band + 1);
+        Coefficients::Ptr section;
+        switch (1 + band % 5)
+        {
+        case 1:
+            section = Coefficients::makeHighPass(c_sampleRate, frequency, 1.5f);
+            break;
+        case 2:
+            section = Coefficients::makeHighShelf(c_sampleRate, frequency, 0.8f, 1.5f);
+            break;
+        case 3:
+            section = Coefficients::makePeakFilter(c_sampleRate, frequency, 0.8f, 1.5f);
+            break;
+        case 4:
+            section = Coefficients::makeLowShelf(c_sampleRate, frequency, 0.8f, 1.5f);
+            break;
+        default:
+            section = Coefficients::makeLowPass(c_sampleRate, frequency, 1.5f);
+            break;
+        }
+        bands.push_back(std::make_unique<DirectFormPair>(section));
+    }
+
+    juce::AudioBuffer<float> noise(2, c_blockSize);
+    fillWithNoise(noise);
+    juce::AudioBuffer<float> buffer(noise);
+    for (auto _ : state)
+    {
+        refill(buffer, noise);
+        for (auto& band : bands)
+            band->process(buffer);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
@@ -97,6 +230,9 @@ void BM_CurveEQProcessBlock(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FilterPairReference);
+BENCHMARK(BM_StateVariableBand);
+BENCHMARK(BM_BandCostRatio);
+BENCHMARK(BM_DirectFormEqualiserReference);
 BENCHMARK(BM_CurveEQProcessBlock)->Arg(1)->Arg(16);
 
 int main(int argc, char** argv)
