@@ -70,7 +70,7 @@ public:
     juce::Array<PresetInfo> factoryPresets;
     juce::Array<PresetInfo> userPresets; // in name order, ignoring case
     PresetInfo currentPreset;
-    ParameterSnapshot parameterSnapshot;
+    ParameterSnapshot parameterSnapshot; // normalised values by parameter index
     std::atomic<bool> isModified{false};
     juce::Array<PresetChangeListener*> listeners;
     std::atomic<bool> isLoading{false};
@@ -95,8 +95,8 @@ private:
 
     // Carries the first change after a load from whichever thread made it to
     // the message thread. That thread only raises isModified and counts the
-    // change (modifiedChanges); this timer, made
-    // with the manager, finds it raised on the message thread. Posting a
+    // change (modifiedChanges); this timer, made with the manager, finds the
+    // count moved on the message thread, logs and notifies there. Posting a
     // message instead would take the message queue's lock on the audio thread
     // and allocate there whenever the queue is empty.
     class ModifiedNotice : public juce::Timer
