@@ -7,9 +7,4 @@ cd "$(dirname "$0")/.."
 dir="$1"
 shift
 
-ctest_args=(--test-dir "$dir" --output-on-failure -j "${WENDROSIL_JOBS:-$(nproc)}" --timeout 900 "$@")
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-  xvfb-run -a -s "-noreset -screen 0 1920x1080x24" ctest "${ctest_args[@]}"
-else
-  ctest "${ctest_args[@]}"
-fi
+exec ./scripts/with-display.sh ctest --test-dir "$dir" --output-on-failure -j "${WENDROSIL_JOBS:-$(nproc)}" --timeout 900 "$@"

@@ -1,7 +1,10 @@
 #include "WendrosilAudioProcessor.h"
 
+#include "ResizableEditor.h"
+#include "WendrosilAudioProcessorEditor.h"
+
 #include "ParameterText.h"
-#include "XmlTextChecker.h"
+#include "XmlTreeReader.h"
 #include "presets/PresetManager.h"
 
 #include <BinaryData.h>
@@ -16,9 +19,9 @@ const juce::Identifier c_stateType{"Wendrosil"};
 
 // Reads the document out of the framework's binary XML wrapper ("VC2!", the
 // text's length, the text, a zero byte) as the framework's getXmlFromBinary
-// does, but checks the text before the framework's XML reader sees it: that
-// reader trusts its input, and a damaged blob could make it read past the
-// end, loop for ever or exhaust the stack.
+// does, but parses the text with XmlTreeReader: the framework's XML reader
+// trusts its input, and a damaged blob could make it read past the end, loop
+// for ever or exhaust the stack, freezing the host while it opens a project.
 std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeInBytes)
 {
     constexpr int headerSize = 8;
@@ -32,11 +35,8 @@ std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeIn
 
     const auto* text = static_cast<const char*>(data) + headerSize;
     const auto available = std::min(sizeInBytes - headerSize, length);
-    const auto textLength = static_cast<int>(std::find(text, text + available, '\0') - text);
-    if (!juce::CharPointer_UTF8::isValidString(text, textLength))
-        return nullptr;
-
-    return XmlTextChecker::parse(juce::String::fromUTF8(text, textLength));
+    const auto textLength = std::find(text, text + available, '\0') - text;
+    return XmlTreeReader::parse(text, static_cast<size_t>(textLength)); // refuses bad UTF-8 too
 }
 
 juce::NormalisableRange<float> skewedRange(float start, float end, float centre)
@@ -434,7 +434,7 @@ juce::AudioProcessorParameter* WendrosilAudioProcessor::getBypassParameter() con
 
 juce::AudioProcessorEditor* WendrosilAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ResizableEditor(*this, new WendrosilAudioProcessorEditor(*this));
 }
 
 bool WendrosilAudioProcessor::hasEditor() const

@@ -2,7 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "WendrosilAudioProcessor.h"
-#include "XmlTextChecker.h"
+#include "XmlTreeReader.h"
 
 #include <BinaryData.h>
 
@@ -300,17 +300,15 @@ void PresetManager::setCurrentPreset(int id)
 
     // Everything is read and checked before the first parameter changes, so
     // that a bad document leaves the parameters and the current preset alone.
-    const auto text = readDocumentText(info);
-    if (!XmlTextChecker::isWellFormed(text))
+    // Read with XmlTreeReader, not the framework's reader, which could loop
+    // for ever on a damaged file, or follow a DOCTYPE to other files.
+    const auto root = XmlTreeReader::parse(readDocumentText(info));
+    if (root == nullptr)
         throw info.isUserPreset
             ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
             : notAPresetDocument("Factory preset '" + info.name + "'");
 
-    // Made from the checked text, not from the file: the framework's reader
-    // would otherwise decode the file's bytes unchecked and could follow a
-    // DOCTYPE to other files.
-    juce::XmlDocument document(text);
-    readPreset(document);
+    readPreset(*root);
     makeCurrent(info);
 }
 
@@ -337,16 +335,18 @@ juce::String PresetManager::readUserPresetText(const PresetInfo& preset) const
 
 void PresetManager::readPreset(juce::XmlDocument& document)
 {
-    const auto root = document.getDocumentElement();
-    if (root == nullptr)
-        return;
+    if (const auto root = document.getDocumentElement())
+        readPreset(*root);
+}
 
+void PresetManager::readPreset(const juce::XmlElement& root)
+{
     isLoading = true;
 
     // The root's tag plays no part: the tree keeps its own type, so that the
     // state the host saves next still opens in a fresh instance.
     juce::ValueTree newState(processor.parameterState->state.getType());
-    newState.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(*root), nullptr);
+    newState.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(root), nullptr);
     processor.replaceParameterState(newState);
 
     // Refreshed while the loading flag still keeps other threads from reading it.

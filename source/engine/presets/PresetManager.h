@@ -57,10 +57,12 @@ public:
     void setPresetFavouriteState(int id, bool isFavourite);
     void deletePreset(int id);
 
-    // Applies a preset document to the parameters. The document must be made
-    // from text that has passed XmlTextChecker; a document without a root
-    // element changes nothing.
+    // Applies a preset document to the parameters; a document without a root
+    // element changes nothing. The framework's reader parses it, so it must be
+    // one of the plug-in's own: text from outside goes through XmlTreeReader
+    // and the overload taking the root element.
     void readPreset(juce::XmlDocument& document);
+    void readPreset(const juce::XmlElement& root);
 
     // The default real value of the parameter with this ID, or 0 when the
     // default preset holds no such ID. Parses the document once per process.

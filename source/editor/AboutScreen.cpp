@@ -1,0 +1,11 @@
+#include "AboutScreen.h"
+
+AboutScreen::AboutScreen() = default;
+
+AboutScreen::~AboutScreen() = default;
+
+void AboutScreen::mouseDown(const juce::MouseEvent&) {}
+
+void AboutScreen::paint(juce::Graphics&) {}
+
+void AboutScreen::resized() {}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The window the host shows: a thin shell that keeps the interface's aspect
+// ratio and scales the fixed-size interface uniformly to fill the window.
+class ResizableEditor : public juce::AudioProcessorEditor
+{
+public:
+    // Takes ownership of content, whose bounds give the unscaled size.
+    ResizableEditor(juce::AudioProcessor& processor, juce::Component* content);
+    ~ResizableEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Component* getContent() const noexcept { return content.get(); }
+    // The scale last applied to the content.
+    float getScale() const noexcept { return scale; }
+
+    // The smallest window, as a fraction of the interface's size.
+    static constexpr float c_minimumScale = 0.25f;
+
+private:
+    std::unique_ptr<juce::Component> content;
+    juce::Rectangle<int> contentBounds;
+    juce::ComponentBoundsConstrainer constrainer;
+    float scale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResizableEditor)
+};

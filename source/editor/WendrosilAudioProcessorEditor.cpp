@@ -1,0 +1,335 @@
+#include "WendrosilAudioProcessorEditor.h"
+
+#include "WendrosilAudioProcessor.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+const juce::Colour duckerColour(0xFFF9A601);
+const juce::Colour reverbColour(0xFF8943F0);
+const juce::Colour knobCaptionColour(0xFFADADAE);
+const juce::Colour sideCaptionColour(0x99868686);
+const juce::Colour eqCaptionColour(0x997A7A7A);
+const juce::Colour valueColour(0xFF4F8BD7);
+const juce::Colour meterTrackColour(0xFFDFE2EB);
+
+juce::Image loadImage(const char* data, int size)
+{
+    juce::MemoryInputStream stream(data, static_cast<size_t>(size), false);
+    return juce::ImageFileFormat::loadFrom(stream);
+}
+
+juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, float kerning)
+{
+    juce::Font font(typeface);
+    font.setHeight(height);
+    font.setExtraKerningFactor(kerning);
+    return font;
+}
+
+// Writes a parameter as the user's edit: the value, then the listeners'
+// message (which reaches the host), without a change gesture.
+void writeParameter(juce::AudioProcessorParameter& parameter, float value)
+{
+    parameter.setValue(value);
+    parameter.sendValueChangedMessageToListeners(value);
+}
+} // namespace
+
+//==============================================================================
+WendrosilAudioProcessorEditor::LogoButton::LogoButton() : juce::Button("credits")
+{
+    logoImage = loadImage(BinaryData::logo_png, BinaryData::logo_pngSize);
+}
+
+WendrosilAudioProcessorEditor::LogoButton::~LogoButton() = default;
+
+void WendrosilAudioProcessorEditor::LogoButton::mouseEnter(const juce::MouseEvent& e)
+{
+    juce::Button::mouseEnter(e);
+}
+
+void WendrosilAudioProcessorEditor::LogoButton::mouseExit(const juce::MouseEvent& e)
+{
+    juce::Button::mouseExit(e);
+}
+
+// Fully transparent until hovered.
+void WendrosilAudioProcessorEditor::LogoButton::paintButton(juce::Graphics&, bool, bool) {}
+
+//==============================================================================
+WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProcessor& processorToUse)
+    : processor(processorToUse), waves(processorToUse), presetComponent(*processorToUse.presetManager),
+      curveEQEditor(processorToUse.curveEQ)
+{
+    setLookAndFeel(&lookAndFeel);
+    captionFont = makeFont(lookAndFeel.mediumTypeface, 12.0f, 0.2f);
+    valueFont = makeFont(lookAndFeel.mediumTypeface, 24.0f, 0.04f);
+
+    curveEQEditor.setSpectrogramData(processor.spectrogramData);
+    curveEQEditor.setBounds(22, 492, 991, 277);
+    curveEQEditor.onSelectionChange = [this] { onEQSelectedPointChanged(); };
+    addAndMakeVisible(curveEQEditor);
+
+    dividerImage = loadImage(BinaryData::divider_png, BinaryData::divider_pngSize);
+
+    waves.setBounds(0, 0, c_width, 241);
+    addAndMakeVisible(waves);
+    presetComponent.setBounds(704, 26, 307, 30);
+    addAndMakeVisible(presetComponent);
+
+    const auto centred = juce::Justification::centred;
+    const auto centredLeft = juce::Justification::centredLeft;
+    addCaption(duckerLabel, "DUCKER", {-16, 210, 138, 15}, duckerColour, centred, false);
+    addCaption(reverbLabel, "REVERB", {-11, 368, 129, 15}, reverbColour, centred, false);
+    addCaption(inputLabel, "IN", {32, 267, 227, 14}, sideCaptionColour, centredLeft, true);
+    addCaption(outputLabel, "OUT", {776, 267, 227, 14}, sideCaptionColour, centredLeft, true);
+    addCaption(freqLabel, "FREQ", {681, 795, 45, 14}, eqCaptionColour, centred, false);
+    addCaption(gainLabel, "GAIN", {820, 795, 41, 14}, eqCaptionColour, centred, false);
+    addCaption(qLabel, "Q", {940, 795, 20, 14}, eqCaptionColour, centred, false);
+
+    addValueLabel(freqValueLabel, {728, 789, 71, 25});
+    addValueLabel(gainValueLabel, {862, 789, 59, 25});
+    addValueLabel(qValueLabel, {959, 789, 37, 25});
+
+    addMeter(inputMeterLeft, {32, 284, 227, 7}, duckerColour);
+    addMeter(inputMeterRight, {32, 295, 227, 7}, duckerColour);
+    addMeter(outputMeterLeft, {776, 284, 227, 7}, reverbColour);
+    addMeter(outputMeterRight, {776, 295, 227, 7}, reverbColour);
+
+    addKnob(dryKnob, "Dry Mix", processor.dryParameter, 44, 363, 27, reverbColour);
+    addKnob(wetKnob, "Wet Mix", processor.wetParameter, 163, 363, 27, reverbColour);
+    addKnob(roomSizeKnob, "Room Size", processor.roomSizeParameter, 282, 363, 27, reverbColour);
+    addKnob(decayKnob, "Decay", processor.decayTimeParameter, 401, 363, 27, reverbColour);
+    addKnob(stereoSpreadKnob, "Stereo Spread", processor.stereoSpreadParameter, 520, 363, 27, reverbColour);
+    addKnob(dampingKnob, "Damping", processor.dampingParameter, 639, 363, 27, reverbColour);
+    addKnob(diffusionKnob, "Diffusion", processor.diffusionParameter, 758, 363, 27, reverbColour);
+    addKnob(densityKnob, "Density", processor.densityParameter, 877, 363, 27, reverbColour);
+
+    decayKnob.arcOffset = 12;
+    decayKnob.secondaryKnob.arcOffset = 6;
+    decayKnob.secondaryKnob.setColour(juce::Slider::thumbColourId, duckerColour);
+    decayKnob.secondaryKnob.setParameter(processor.preDelayTimeParameter);
+    decayKnob.secondaryKnob.setLabelText("Pre-Delay");
+
+    addKnob(attackKnob, "Attack", processor.compAttackParameter, 282, 236, 22, duckerColour);
+    addKnob(releaseKnob, "Release", processor.compReleaseParameter, 401, 236, 22, duckerColour);
+    addKnob(thresholdKnob, "Threshold", processor.compThresholdParameter, 520, 236, 22, duckerColour);
+    addKnob(ratioKnob, "Ratio", processor.compRatioParameter, 639, 236, 22, duckerColour);
+
+    eqModeSwitch.setTexts("WET", "WET & DRY");
+    eqModeSwitch.setFont(captionFont);
+    eqModeSwitch.setBounds(19, 787, 200, 29);
+    eqModeSwitch.setToggleState(processor.eqModeParameter->getIndex() != 0, juce::dontSendNotification);
+    eqModeSwitch.onClick = [this]
+    { writeParameter(*processor.eqModeParameter, eqModeSwitch.getToggleState() ? 1.0f : 0.0f); };
+    addAndMakeVisible(eqModeSwitch);
+
+    muteButton.setButtonText("MUTE");
+    muteButton.setClickingTogglesState(true);
+    muteButton.setBounds(232, 787, 100, 29);
+    muteButton.setToggleState(isMuted(), juce::dontSendNotification);
+    muteButton.onClick = [this]
+    { writeParameter(*processor.bypassParameter, muteButton.getToggleState() ? 1.0f : 0.0f); };
+    addAndMakeVisible(muteButton);
+
+    addFilterTypeButtons();
+
+    logoButton.setBounds(21, 22, 251, 39);
+    logoButton.onClick = [this] { aboutScreen.setVisible(true); };
+    addAndMakeVisible(logoButton);
+
+    aboutScreen.setBounds(0, 0, c_width, c_height);
+    addChildComponent(aboutScreen);
+
+    setSize(c_width, c_height);
+
+    processor.eqModeParameter->addListener(this);
+    processor.bypassParameter->addListener(this);
+    for (auto* broadcaster : processor.curveEQ.broadcasters)
+        broadcaster->addChangeListener(this);
+
+    showBypass();
+    startTimer(33);
+}
+
+WendrosilAudioProcessorEditor::~WendrosilAudioProcessorEditor()
+{
+    processor.eqModeParameter->removeListener(this);
+    processor.bypassParameter->removeListener(this);
+    for (auto* broadcaster : processor.curveEQ.broadcasters)
+        broadcaster->removeChangeListener(this);
+
+    // Nothing posted before the listeners went may arrive now.
+    eqModeFollower.cancel();
+    bypassFollower.cancel();
+
+    setLookAndFeel(nullptr);
+}
+
+void WendrosilAudioProcessorEditor::addCaption(juce::Label& label, const juce::String& text,
+                                               juce::Rectangle<int> bounds, juce::Colour colour,
+                                               juce::Justification justification, bool withoutBorder)
+{
+    label.setText(text, juce::dontSendNotification);
+    label.setFont(captionFont);
+    label.setColour(juce::Label::textColourId, colour);
+    label.setJustificationType(justification);
+    if (withoutBorder)
+        label.setBorderSize(juce::BorderSize<int>(0));
+    label.setBounds(bounds);
+    addAndMakeVisible(label);
+}
+
+void WendrosilAudioProcessorEditor::addValueLabel(DraggableLabel& label, juce::Rectangle<int> bounds)
+{
+    label.setFont(valueFont);
+    label.setColour(juce::Label::textColourId, valueColour);
+    label.setJustificationType(juce::Justification::centred);
+    label.setBorderSize(juce::BorderSize<int>(0));
+    label.setBounds(bounds);
+    addAndMakeVisible(label);
+}
+
+void WendrosilAudioProcessorEditor::addMeter(LevelMeter& meter, juce::Rectangle<int> bounds, juce::Colour bar)
+{
+    meter.backgroundColour = meterTrackColour;
+    meter.barColour = bar;
+    meter.setBounds(bounds);
+    addAndMakeVisible(meter);
+}
+
+void WendrosilAudioProcessorEditor::addKnob(Knob& knob, const juce::String& caption,
+                                            juce::RangedAudioParameter* parameter, int x, int y, int radius,
+                                            juce::Colour accent)
+{
+    knob.setLabelText(caption);
+    knob.setColour(juce::Slider::thumbColourId, accent);
+    knob.setColour(juce::Label::textColourId, knobCaptionColour);
+    knob.setParameter(parameter);
+    addAndMakeVisible(knob);
+    // Adding a child does not tell it about its parent's look and feel, and
+    // the knob takes its caption font from there.
+    knob.lookAndFeelChanged();
+    knob.setBounds(x, y, 114, 130);
+    knob.setKnobPositionRadius(57, 60, radius);
+}
+
+void WendrosilAudioProcessorEditor::addFilterTypeButtons()
+{
+    static const char* const texts[] = {"", "HP", "HS", "PK", "LS", "LP"};
+
+    filterTypeButtons.add(nullptr);
+    for (int type = 1; type <= 5; ++type)
+    {
+        auto* button = filterTypeButtons.add(new FilterTypeButton());
+        button->setBounds(395 + 55 * (type - 1), 787, 29, 29);
+        button->setButtonText(texts[type]);
+        button->setClickingTogglesState(true);
+        button->onClick = [this, type]
+        {
+            const auto band = curveEQEditor.selectedBand;
+            if (band < 0 || band >= CurveEQProcessor::c_numBands)
+                return;
+
+            auto& typeParameter = *processor.curveEQ.bandParameters[band].type;
+            writeParameter(typeParameter, typeParameter.convertTo0to1(static_cast<float>(type)));
+        };
+        addChildComponent(button);
+    }
+}
+
+void WendrosilAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::white);
+
+    if (dividerImage.isValid())
+        g.drawImage(dividerImage, juce::Rectangle<float>(0.0f, 343.0f, static_cast<float>(c_width), 20.0f));
+
+    g.setColour(juce::Colour(0x1A000000));
+    g.fillRect(811, 777, 1, 44);
+    g.fillRect(935, 777, 1, 44);
+}
+
+void WendrosilAudioProcessorEditor::resized() {}
+
+void WendrosilAudioProcessorEditor::timerCallback()
+{
+    LevelMeter* meters[] = {&inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight};
+    for (int i = 0; i < 4; ++i)
+    {
+        meters[i]->level = processor.meterLevels[i].load();
+        meters[i]->repaint();
+    }
+}
+
+void WendrosilAudioProcessorEditor::parameterValueChanged(int parameterIndex, float newValue)
+{
+    // Any thread: the followers run the update at once on the message thread
+    // and hand it over from any other.
+    if (parameterIndex == processor.eqModeParameter->getParameterIndex())
+        eqModeFollower.post(newValue);
+    else if (parameterIndex == processor.bypassParameter->getParameterIndex())
+        bypassFollower.post(newValue);
+}
+
+void WendrosilAudioProcessorEditor::parameterGestureChanged(int, bool) {}
+
+void WendrosilAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    onEQSelectedPointChanged();
+}
+
+bool WendrosilAudioProcessorEditor::isMuted() const
+{
+    const auto& bypass = static_cast<const juce::AudioProcessorParameter&>(*processor.bypassParameter);
+    return bypass.getValue() >= 0.5f;
+}
+
+void WendrosilAudioProcessorEditor::showEqMode()
+{
+    eqModeSwitch.setToggleState(processor.eqModeParameter->getIndex() != 0, juce::dontSendNotification);
+}
+
+void WendrosilAudioProcessorEditor::showBypass()
+{
+    const auto muted = isMuted();
+    muteButton.setToggleState(muted, juce::dontSendNotification);
+
+    auto* greying = muted ? static_cast<juce::ImageEffectFilter*>(&greyscaleFilter) : nullptr;
+    for (auto* child : getChildren())
+        if (child->getComponentEffect() != greying)
+            child->setComponentEffect(greying);
+}
+
+void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()
+{
+    const auto band = curveEQEditor.selectedBand;
+
+    if (band < 0 || band >= CurveEQProcessor::c_numBands)
+    {
+        freqValueLabel.setParameter(nullptr);
+        gainValueLabel.setParameter(nullptr);
+        qValueLabel.setParameter(nullptr);
+        for (auto* button : filterTypeButtons)
+            if (button != nullptr)
+                button->setVisible(false);
+        return;
+    }
+
+    const auto& parameters = processor.curveEQ.bandParameters[band];
+    const auto type = juce::roundToInt(parameters.type->getIndex());
+    const auto usesQ = type == 2 || type == 3 || type == 4;
+
+    freqValueLabel.setParameter(parameters.freq);
+    gainValueLabel.setParameter(parameters.gain);
+    qValueLabel.setParameter(usesQ ? parameters.q : nullptr);
+
+    for (int k = 1; k < filterTypeButtons.size(); ++k)
+    {
+        auto* button = filterTypeButtons[k];
+        button->setVisible(true);
+        button->setToggleState(k == type, juce::dontSendNotification);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "AboutScreen.h"
+#include "CurveEQEditor.h"
+#include "DraggableLabel.h"
+#include "DualKnob.h"
+#include "FilterTypeButton.h"
+#include "GreyscaleFilter.h"
+#include "Knob.h"
+#include "LevelMeter.h"
+#include "LookAndFeel.h"
+#include "SwitchButton.h"
+#include "Waves.h"
+#include "presets/PresetComponent.h"
+#include "support/ParameterFollower.h"
+
+class WendrosilAudioProcessor;
+
+// The whole interface: one fixed 1035 x 831 component that owns and places
+// every control, feeds the meters, mirrors the equaliser mode and the mute
+// state (greying every child while muted) and binds the equaliser value
+// labels to the band selected in the curve editor. ResizableEditor scales it.
+class WendrosilAudioProcessorEditor : public juce::Component,
+                                      public juce::Timer,
+                                      public juce::AudioProcessorParameter::Listener,
+                                      public juce::ChangeListener
+{
+public:
+    // The fading logo in the header that opens the about overlay.
+    class LogoButton : public juce::Button
+    {
+    public:
+        LogoButton();
+        ~LogoButton() override;
+
+        void mouseEnter(const juce::MouseEvent& e) override;
+        void mouseExit(const juce::MouseEvent& e) override;
+        void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+
+        juce::Image logoImage;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogoButton)
+    };
+
+    static constexpr int c_width = 1035;
+    static constexpr int c_height = 831;
+
+    explicit WendrosilAudioProcessorEditor(WendrosilAudioProcessor& processor);
+    ~WendrosilAudioProcessorEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    // Binds the value labels and filter-type buttons to the curve editor's
+    // selected band.
+    void onEQSelectedPointChanged();
+
+    WendrosilAudioProcessor& processor;
+    LookAndFeel lookAndFeel;
+    // Declared before every child it is given to, so it outlives them all.
+    GreyscaleFilter greyscaleFilter;
+    AboutScreen aboutScreen;
+    juce::Image dividerImage;
+    Waves waves;
+    juce::Label duckerLabel, reverbLabel, inputLabel, outputLabel, freqLabel, gainLabel, qLabel;
+    DraggableLabel freqValueLabel, gainValueLabel, qValueLabel;
+    PresetComponent presetComponent;
+    CurveEQEditor curveEQEditor;
+    LevelMeter inputMeterLeft, inputMeterRight, outputMeterLeft, outputMeterRight;
+    Knob dryKnob, wetKnob, roomSizeKnob, stereoSpreadKnob, dampingKnob, diffusionKnob, densityKnob;
+    DualKnob decayKnob;
+    Knob attackKnob, releaseKnob, thresholdKnob, ratioKnob;
+    SwitchButton eqModeSwitch;
+    juce::TextButton muteButton;
+    // Slots indexed by band type; slot 0 (off) stays empty.
+    juce::OwnedArray<FilterTypeButton> filterTypeButtons;
+    LogoButton logoButton;
+
+private:
+    void addCaption(juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds,
+                    juce::Colour colour, juce::Justification justification, bool withoutBorder);
+    void addValueLabel(DraggableLabel& label, juce::Rectangle<int> bounds);
+    void addMeter(LevelMeter& meter, juce::Rectangle<int> bounds, juce::Colour bar);
+    void addKnob(Knob& knob, const juce::String& caption, juce::RangedAudioParameter* parameter, int x, int y,
+                 int radius, juce::Colour accent);
+    void addFilterTypeButtons();
+
+    // Mirror the parameters on the message thread.
+    void showEqMode();
+    void showBypass();
+    bool isMuted() const;
+
+    juce::Font captionFont, valueFont;
+
+    // Hand eqMode and bypass changes from any thread to the message thread
+    // without allocating or locking there.
+    ParameterFollower eqModeFollower{[this](float) { showEqMode(); }};
+    ParameterFollower bypassFollower{[this](float) { showBypass(); }};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendrosilAudioProcessorEditor)
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+// Carries a parameter's newest value from whichever thread changed it to the
+// message thread.
+//
+// post() may be called on any thread, the audio thread included: it stores the
+// value and raises a flag, both atomics, and neither allocates nor locks (an
+// AsyncUpdater or MessageManager::callAsync would take the message queue's lock
+// on Linux, and callAsync allocates). On the message thread post() calls back
+// at once; from any other thread the follower's own timer, started when it is
+// built, calls back on its next tick with the newest value. Nothing is called
+// back after cancel(), unbind() or destruction.
+//
+// A follower can listen to a parameter itself (bind / unbind), or its owner can
+// listen and hand values to post().
+class ParameterFollower : private juce::AudioProcessorParameter::Listener, private juce::Timer
+{
+public:
+    using Callback = std::function<void(float newValue)>;
+
+    // The callback runs on the message thread only. intervalMs is how often
+    // values posted from other threads are looked for.
+    explicit ParameterFollower(Callback callback, int intervalMs = 20);
+    ~ParameterFollower() override;
+
+    // Message thread. Listens to newParameter (null unbinds) and drops anything
+    // still pending from the old one. Does not call back: the owner shows the
+    // new parameter's value itself.
+    void bind(juce::AudioProcessorParameter* newParameter);
+    void unbind() { bind(nullptr); }
+    juce::AudioProcessorParameter* getParameter() const noexcept { return parameter; }
+
+    // Any thread; lock-free and allocation-free.
+    void post(float newValue) noexcept;
+
+    // Message thread: drops a value that has not been delivered yet.
+    void cancel() noexcept { pending.store(false); }
+
+    // Message thread: delivers a pending value now; returns whether there was one.
+    bool deliverPending();
+
+    bool hasPending() const noexcept { return pending.load(); }
+    float getLatest() const noexcept { return latest.load(); }
+
+private:
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int, bool) override {}
+    void timerCallback() override;
+
+    Callback callback;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    std::atomic<float> latest{0.0f};
+    std::atomic<bool> pending{false};
+
+    static_assert(std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterFollower)
+};

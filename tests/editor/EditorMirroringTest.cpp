@@ -1,0 +1,193 @@
+#include "support/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+// What a host's automation does on its audio thread.
+void automate(juce::AudioProcessorParameter& parameter, float value)
+{
+    std::thread audio(
+        [&]
+        {
+            parameter.setValue(value);
+            parameter.sendValueChangedMessageToListeners(value);
+        });
+    audio.join();
+}
+
+int countChildrenWithEffect(WendrosilAudioProcessorEditor& editor, juce::ImageEffectFilter* effect)
+{
+    int count = 0;
+    for (auto* child : editor.getChildren())
+        count += child->getComponentEffect() == effect ? 1 : 0;
+    return count;
+}
+
+// A point on the input meter's track, left of where a quiet bar ends.
+const juce::Point<int> c_inputMeterPoint{100, 287};
+} // namespace
+
+TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadAndBack)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& grey = editor.greyscaleFilter;
+    const auto children = editor.getNumChildComponents();
+    ASSERT_GT(children, 30);
+    EXPECT_EQ(countChildrenWithEffect(editor, nullptr), children);
+
+    harness.processor().meterLevels[0] = 1.0f;
+    harness.pump(80);
+    EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
+              juce::Colour(0xFFF9A601));
+
+    automate(*harness.processor().bypassParameter, 1.0f);
+    // Handed over, not carried out on the audio thread.
+    EXPECT_FALSE(editor.muteButton.getToggleState());
+    EXPECT_EQ(countChildrenWithEffect(editor, &grey), 0);
+
+    harness.pump(100);
+    EXPECT_TRUE(editor.muteButton.getToggleState());
+    EXPECT_EQ(countChildrenWithEffect(editor, &grey), children) << "hidden overlay and buttons included";
+    EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
+              juce::Colour::fromRGB(138, 138, 138))
+        << "the orange bar, greyed";
+
+    automate(*harness.processor().bypassParameter, 0.0f);
+    harness.pump(100);
+    EXPECT_FALSE(editor.muteButton.getToggleState());
+    EXPECT_EQ(countChildrenWithEffect(editor, nullptr), children);
+    EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
+              juce::Colour(0xFFF9A601));
+}
+
+TEST(EditorMirroring, AWindowOpenedWhileMutedIsGreyAtOnceAndShowsTheMode)
+{
+    EditorHarness harness;
+    harness.closeEditor();
+    harness.processor().bypassParameter->setValueNotifyingHost(1.0f);
+    harness.processor().eqModeParameter->setValueNotifyingHost(1.0f);
+    harness.openEditor();
+
+    auto& editor = harness.editor();
+    EXPECT_TRUE(editor.muteButton.getToggleState());
+    EXPECT_TRUE(editor.eqModeSwitch.getToggleState());
+    EXPECT_EQ(countChildrenWithEffect(editor, &editor.greyscaleFilter), editor.getNumChildComponents());
+}
+
+TEST(EditorMirroring, ClickingMuteTogglesBypassAndTheGrey)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& bypass = *harness.processor().bypassParameter;
+    const juce::Point<float> mute{282.0f, 801.0f};
+
+    harness.click(mute);
+    EXPECT_TRUE(bypass.get());
+    EXPECT_TRUE(editor.muteButton.getToggleState());
+    EXPECT_EQ(countChildrenWithEffect(editor, &editor.greyscaleFilter), editor.getNumChildComponents());
+
+    harness.click(mute);
+    EXPECT_FALSE(bypass.get());
+    EXPECT_EQ(countChildrenWithEffect(editor, nullptr), editor.getNumChildComponents());
+}
+
+TEST(EditorMirroring, ClickingMuteInAScaledWindowHitsTheScaledButton)
+{
+    EditorHarness harness;
+    harness.resizeWindow(517, 415);
+    harness.click({282.0f, 801.0f});
+    EXPECT_TRUE(harness.processor().bypassParameter->get());
+}
+
+TEST(EditorMirroring, TheModeSwitchWritesEqModeAndFollowsItFromTheAudioThread)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& eqMode = *harness.processor().eqModeParameter;
+    ASSERT_EQ(eqMode.getIndex(), 0);
+    EXPECT_FALSE(editor.eqModeSwitch.getToggleState());
+
+    harness.click({170.0f, 801.0f});
+    EXPECT_EQ(eqMode.getIndex(), 1);
+    EXPECT_TRUE(editor.eqModeSwitch.getToggleState());
+
+    automate(eqMode, 0.0f);
+    EXPECT_TRUE(editor.eqModeSwitch.getToggleState());
+    harness.pump(100);
+    EXPECT_FALSE(editor.eqModeSwitch.getToggleState());
+    EXPECT_EQ(eqMode.getIndex(), 0) << "following the parameter writes nothing back";
+}
+
+TEST(EditorMirroring, AClosedWindowLeavesNoListenerBehind)
+{
+    EditorHarness harness;
+    auto& processor = harness.processor();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        harness.openEditor();
+        automate(*processor.bypassParameter, 1.0f);
+        harness.closeEditor();
+        // A hand-off still pending when the window closed, and later changes
+        // from every source, reach no editor.
+        harness.pump(60);
+        automate(*processor.bypassParameter, 0.0f);
+        automate(*processor.eqModeParameter, 1.0f);
+        processor.bypassParameter->setValueNotifyingHost(1.0f);
+        for (auto* broadcaster : processor.curveEQ.broadcasters)
+            broadcaster->sendSynchronousChangeMessage();
+        harness.pump(60);
+        processor.bypassParameter->setValueNotifyingHost(0.0f);
+    }
+
+    harness.openEditor();
+    EXPECT_FALSE(harness.editor().muteButton.getToggleState());
+    EXPECT_TRUE(harness.editor().eqModeSwitch.getToggleState());
+}
+
+TEST(EditorMirroring, TheSelectedBandBindsTheValueLabelsAndTypeButtons)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& band = harness.processor().curveEQ.bandParameters[2];
+
+    EXPECT_EQ(editor.freqValueLabel.getText(), "-");
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_FALSE(editor.filterTypeButtons[k]->isVisible());
+
+    struct Case
+    {
+        int type;
+        bool bindsQ;
+    };
+    for (const auto& c : {Case{1, false}, Case{3, true}, Case{5, false}})
+    {
+        SCOPED_TRACE(c.type);
+        band.type->setValueNotifyingHost(band.type->convertTo0to1(static_cast<float>(c.type)));
+        editor.curveEQEditor.selectedBand = 2;
+        editor.curveEQEditor.onSelectionChange();
+
+        EXPECT_EQ(editor.freqValueLabel.getParameter(), band.freq);
+        EXPECT_EQ(editor.gainValueLabel.getParameter(), band.gain);
+        EXPECT_EQ(editor.qValueLabel.getParameter(), c.bindsQ ? band.q : nullptr);
+        for (int k = 1; k <= 5; ++k)
+        {
+            EXPECT_TRUE(editor.filterTypeButtons[k]->isVisible());
+            EXPECT_EQ(editor.filterTypeButtons[k]->getToggleState(), k == c.type) << k;
+        }
+    }
+
+    // A click on a type button sets the band's type.
+    harness.click({395.0f + 55.0f + 14.0f, 801.0f});
+    EXPECT_EQ(band.type->getIndex(), 2);
+
+    editor.curveEQEditor.selectedBand = -1;
+    editor.curveEQEditor.onSelectionChange();
+    EXPECT_EQ(editor.freqValueLabel.getParameter(), nullptr);
+    EXPECT_EQ(editor.qValueLabel.getText(), "-");
+    EXPECT_FALSE(editor.filterTypeButtons[3]->isVisible());
+}

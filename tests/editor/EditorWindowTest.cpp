@@ -1,0 +1,136 @@
+#include "support/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int c_width = 1035;
+constexpr int c_height = 831;
+
+bool isWhite(juce::Colour c)
+{
+    return c.getRed() == 255 && c.getGreen() == 255 && c.getBlue() == 255;
+}
+} // namespace
+
+TEST(EditorWindow, OpensAtTheInterfaceSizeAtScaleOneOnARealPeer)
+{
+    EditorHarness harness;
+
+    EXPECT_EQ(harness.window().getWidth(), c_width);
+    EXPECT_EQ(harness.window().getHeight(), c_height);
+    EXPECT_FLOAT_EQ(harness.window().getScale(), 1.0f);
+    EXPECT_EQ(harness.editor().getBounds(), juce::Rectangle<int>(0, 0, c_width, c_height));
+    EXPECT_NE(harness.window().getPeer(), nullptr);
+    EXPECT_TRUE(harness.window().isResizable());
+    EXPECT_EQ(harness.window().getNumChildComponents(), 2) << "the interface and the resizable corner";
+}
+
+TEST(EditorWindow, ScalesUniformlyByTheSmallerRatioWithoutMovingAnyChild)
+{
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
+    const Case cases[] = {
+        {2070, 1662, 2.0f},
+        {517, 415, std::min(517.0f / 1035.0f, 415.0f / 831.0f)},
+        {2070, 900, 900.0f / 831.0f},  // a host imposing another ratio: height wins
+        {800, 1662, 800.0f / 1035.0f}, // width wins
+        {c_width, c_height, 1.0f},
+    };
+
+    EditorHarness harness;
+    const auto knobBounds = harness.editor().roomSizeKnob.getBounds();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
+        harness.resizeWindow(c.width, c.height);
+        EXPECT_FLOAT_EQ(harness.window().getScale(), c.scale);
+        EXPECT_TRUE(harness.editor().getTransform() == juce::AffineTransform::scale(c.scale));
+        EXPECT_EQ(harness.editor().getBounds(), juce::Rectangle<int>(0, 0, c_width, c_height));
+        EXPECT_EQ(harness.editor().roomSizeKnob.getBounds(), knobBounds);
+    }
+}
+
+TEST(EditorWindow, ShowsTheInterfaceAtTwiceItsSizeInADoubleWindow)
+{
+    EditorHarness harness;
+    harness.resizeWindow(2070, 1662);
+    const auto image = harness.windowSnapshot();
+
+    // The separator at layout x 811 covers window columns 1622 and 1623.
+    EXPECT_TRUE(isWhite(image.getPixelAt(2 * 810, 2 * 800)));
+    EXPECT_LT(image.getPixelAt(2 * 811, 2 * 800).getRed(), 240);
+    EXPECT_LT(image.getPixelAt(2 * 811 + 1, 2 * 800).getRed(), 240);
+    EXPECT_TRUE(isWhite(image.getPixelAt(2 * 812, 2 * 800)));
+}
+
+TEST(EditorWindow, DegenerateSizesKeepAFinitePositiveScaleAndTheConstrainerKeepsAQuarter)
+{
+    EditorHarness harness;
+
+    for (const auto& size : {juce::Point<int>(0, 0), {c_width, 0}, {0, c_height}, {1, 1}})
+    {
+        SCOPED_TRACE(size.toString());
+        harness.resizeWindow(size.x, size.y);
+        const auto scale = harness.window().getScale();
+        EXPECT_TRUE(std::isfinite(scale));
+        EXPECT_GE(scale, 0.25f);
+        EXPECT_FALSE(harness.editor().getTransform().isSingularity());
+    }
+
+    // Through the constrainer (the corner, a host's size check) the window
+    // stops at about a quarter of the interface, at its aspect ratio.
+    for (const auto& size : {juce::Point<int>(0, 0), {c_width, 0}, {10, 10}})
+    {
+        SCOPED_TRACE(size.toString());
+        harness.resizeWindow(size.x, size.y, true);
+        const auto& window = harness.window();
+        EXPECT_GE(window.getWidth(), c_width / 4);
+        EXPECT_GE(window.getHeight(), c_height / 4);
+        EXPECT_NEAR(static_cast<double>(window.getWidth()) / window.getHeight(), 1035.0 / 831.0, 0.01);
+        EXPECT_GE(harness.window().getScale(), 0.25f);
+    }
+
+    harness.resizeWindow(0, 0, true);
+    EXPECT_NEAR(harness.window().getScale(), 0.25f, 0.01f);
+}
+
+TEST(EditorWindow, PaintsAWhiteBackgroundTheDividerAndTwoSeparators)
+{
+    EditorHarness harness;
+    const auto image = harness.snapshot();
+    ASSERT_EQ(image.getWidth(), c_width);
+
+    EXPECT_TRUE(isWhite(image.getPixelAt(250, 330)));
+    EXPECT_TRUE(isWhite(image.getPixelAt(10, 450)));
+
+    // The divider's line lies in the lower half of its 20-pixel row.
+    int darkest = 255;
+    for (int y = 350; y < 363; ++y)
+        darkest = std::min(darkest, static_cast<int>(image.getPixelAt(250, y).getRed()));
+    EXPECT_LT(darkest, 240);
+    for (int y = 343; y < 350; ++y)
+        EXPECT_TRUE(isWhite(image.getPixelAt(250, y))) << y;
+
+    // Black at alpha 0x1A over white, one pixel wide, y 777 to 820.
+    for (const int x : {811, 935})
+    {
+        SCOPED_TRACE(x);
+        for (const int y : {777, 800, 820})
+        {
+            const auto c = image.getPixelAt(x, y);
+            EXPECT_NEAR(c.getRed(), 229, 1);
+            EXPECT_EQ(c.getRed(), c.getBlue());
+        }
+        EXPECT_TRUE(isWhite(image.getPixelAt(x, 776)));
+        EXPECT_TRUE(isWhite(image.getPixelAt(x, 821)));
+        EXPECT_TRUE(isWhite(image.getPixelAt(x - 1, 800)));
+        EXPECT_TRUE(isWhite(image.getPixelAt(x + 1, 800)));
+    }
+}
