@@ -5,12 +5,16 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <vector>
 
 // Cost of the equaliser per stereo sample, next to the framework's direct-form
 // IIR filters (one second-order section per channel per band), which is how
 // the bands used to run. "ns_per_stereo_sample" reads in seconds with SI
 // prefixes. BM_BandCostRatio times one band both ways in the same loop and
-// reports the state-variable band's cost over the direct form's as "ratio".
+// reports the state-variable band's cost over the direct form's as "ratio";
+// SixteenBandsAgainstFilterPairs reports all 16 bands against 16 such pairs in
+// series, timed block by block in turn. scripts/bench.sh checks both ratios
+// against their limits.
 
 namespace
 {
@@ -227,6 +231,76 @@ void BM_CurveEQProcessBlock(benchmark::State& state)
     }
     reportPerStereoSample(state);
 }
+
+// All 16 bands enabled, against the same work done plainly: 16 pairs of the
+// framework's filters in series. The two sides run block by block in turn and
+// each block is timed on its own, so a busy machine slows both alike.
+void SixteenBandsAgainstFilterPairs(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    CurveEQProcessor eq;
+    for (int band = 0; band < CurveEQProcessor::c_numBands; ++band)
+    {
+        auto& parameters = eq.bandParameters[band];
+        *parameters.type = 3; // peak/notch
+        *parameters.freq = 40.0f * static_cast<float>(band + 1);
+        *parameters.gain = 1.5f;
+        *parameters.q = 0.8f;
+    }
+    eq.prepareToPlay(c_sampleRate, c_blockSize);
+
+    std::vector<juce::dsp::IIR::Filter<float>> pairs;
+    const juce::dsp::ProcessSpec processSpec{c_sampleRate, c_blockSize, 1};
+    for (int band = 0; band < 2 * CurveEQProcessor::c_numBands; ++band)
+    {
+        pairs.emplace_back(
+            Coefficients::makePeakFilter(c_sampleRate, 40.0f * static_cast<float>(band / 2 + 1), 0.8f, 1.5f));
+        pairs.back().prepare(processSpec);
+    }
+
+    juce::AudioBuffer<float> noise(2, c_blockSize);
+    fillWithNoise(noise);
+    juce::AudioBuffer<float> measured(noise), reference(noise);
+    juce::MidiBuffer midi;
+    eq.processBlock(measured, midi); // takes over the prepared coefficients
+    juce::dsp::AudioBlock<float> referenceBlock(reference);
+    Clock::duration measuredTime{}, referenceTime{};
+
+    for (auto _ : state)
+    {
+        refill(measured, noise);
+        refill(reference, noise);
+
+        const auto t0 = Clock::now();
+        {
+            juce::ScopedNoDenormals noDenormals;
+            for (size_t i = 0; i < pairs.size(); ++i)
+            {
+                auto channel = referenceBlock.getSingleChannelBlock(i % 2);
+                pairs[i].process(juce::dsp::ProcessContextReplacing<float>(channel));
+            }
+        }
+        const auto t1 = Clock::now();
+        eq.processBlock(measured, midi);
+        const auto t2 = Clock::now();
+
+        benchmark::DoNotOptimize(reference.getReadPointer(0));
+        benchmark::DoNotOptimize(measured.getReadPointer(0));
+        benchmark::ClobberMemory();
+        referenceTime += t1 - t0;
+        measuredTime += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+
+    const double blocks = static_cast<double>(state.iterations());
+    const auto microseconds = [blocks](Clock::duration d)
+    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
+    state.counters["eq_us"] = microseconds(measuredTime);
+    state.counters["filter_pairs_us"] = microseconds(referenceTime);
+    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+}
 } // namespace
 
 BENCHMARK(BM_FilterPairReference);
@@ -234,6 +308,7 @@ BENCHMARK(BM_StateVariableBand);
 BENCHMARK(BM_BandCostRatio);
 BENCHMARK(BM_DirectFormEqualiserReference);
 BENCHMARK(BM_CurveEQProcessBlock)->Arg(1)->Arg(16);
+BENCHMARK(SixteenBandsAgainstFilterPairs)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {

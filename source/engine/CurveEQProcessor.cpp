@@ -106,9 +106,13 @@ CurveEQProcessor::CurveEQProcessor()
         coefficientsChanged[band] = false;
     }
 
+    juce::Array<juce::ChangeBroadcaster*> relayed;
+    for (int band = 0; band < c_numBands; ++band)
+        relayed.add(broadcasters.add(new FilterChangeBroadcaster(this, band)));
+    broadcastRelay = std::make_unique<ChangeMessageRelay>(relayed);
+
     for (int band = 0; band < c_numBands; ++band)
     {
-        broadcasters.add(new FilterChangeBroadcaster(this, band));
 
         const auto idPrefix = juce::String::formatted("eq%02i_", band);
         const auto namePrefix = juce::String::formatted("EQ %02i ", band);
@@ -243,7 +247,7 @@ void CurveEQProcessor::recalculateFilterCoefficients(int band)
         coefficientsChanged[band].store(true, std::memory_order_release);
     }
 
-    broadcasters[band]->sendChangeMessage();
+    broadcastRelay->changed(band);
 }
 
 void CurveEQProcessor::parameterValueChanged(int parameterIndex, float)

@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ChangeMessageRelay.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -112,6 +114,10 @@ private:
 
     // The band parameters until a layout takes them.
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> ownedParameters;
+
+    // Sends the bands' change messages on the message thread, wherever the
+    // change was made; goes before the broadcasters.
+    std::unique_ptr<ChangeMessageRelay> broadcastRelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveEQProcessor)
 };

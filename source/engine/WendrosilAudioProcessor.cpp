@@ -71,6 +71,12 @@ juce::AudioParameterFloatAttributes twoDecimals(const juce::String& label)
         decimalToString<2>);
 }
 
+// The longest tail the settings can produce: the longest decay (10 s),
+// stretched by the largest diffusion (delay lines 2^0.5 times as long), after
+// the longest pre-delay (250 ms), rounded up to whole seconds. A constant,
+// since the framework's VST3 wrapper does not pass a changed tail on to the host.
+constexpr double c_tailLengthSeconds = 15.0;
+
 // The side-chain compressor never gets an attack of zero from the host.
 constexpr float c_shortestForwardedAttackMs = 0.1f;
 
@@ -403,7 +409,7 @@ void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::Aud
 
 double WendrosilAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return c_tailLengthSeconds;
 }
 
 bool WendrosilAudioProcessor::acceptsMidi() const
