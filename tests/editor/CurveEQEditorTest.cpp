@@ -370,3 +370,162 @@ TEST_F(CurveEditor, AtADegenerateSizeNoParameterReceivesAValueOutsideZeroToOne)
     }
     EXPECT_EQ(band(3).type->getIndex(), off) << "no plot to place a new band on";
 }
+
+//==============================================================================
+namespace
+{
+// The curve editor's picture, read at layout coordinates of a snapshot.
+class CurvePainting : public CurveEditor
+{
+protected:
+    int plotTop() { return curve().getY() + 24; }
+    int plotBottom() { return plotTop() + static_cast<int>(plotHeight()); }
+    int columnOf(float hz) { return static_cast<int>(std::floor(plotPoint(hz, 0.0f).x)); }
+
+    static bool isNearWhite(juce::Colour c)
+    {
+        return std::min({c.getRed(), c.getGreen(), c.getBlue()}) >= 235;
+    }
+
+    // Centre of the topmost run of near-white pixels in a column of the plot
+    // (the total curve's 2.5 px white line), in layout coordinates; -1 if none.
+    float whiteLineIn(const juce::Image& image, int x)
+    {
+        for (int y = plotTop(); y < plotBottom(); ++y)
+        {
+            if (!isNearWhite(image.getPixelAt(x, y)))
+                continue;
+            auto last = y;
+            while (last + 1 < plotBottom() && isNearWhite(image.getPixelAt(x, last + 1)))
+                ++last;
+            return static_cast<float>(y + last + 1) / 2.0f;
+        }
+        return -1.0f;
+    }
+
+    // Top of the spectrum's translucent fill in a column: the first row, from
+    // just below the top of the plot, clearly brighter than the panel there.
+    int spectrumTopIn(const juce::Image& image, int x)
+    {
+        const auto brightness = [&](int y)
+        {
+            const auto c = image.getPixelAt(x, y);
+            return c.getRed() + c.getGreen() + c.getBlue();
+        };
+        const auto panel = brightness(plotTop() + 2);
+        for (int y = plotTop() + 3; y < plotBottom(); ++y)
+            if (brightness(y) - panel > 100)
+                return y;
+        return plotBottom();
+    }
+
+    // The column where the spectrum reaches highest.
+    int spectrumPeakColumn(const juce::Image& image)
+    {
+        auto best = -1, bestTop = plotBottom();
+        for (int x = curve().getX() + 37; x < curve().getRight() - 13; ++x)
+            if (const auto top = spectrumTopIn(image, x); top < bestTop)
+                bestTop = top, best = x;
+        return best;
+    }
+
+    // Only the dry signal reaches the spectrum: the mix with the wet signal
+    // silent, the equaliser on the mix.
+    void hearTheDrySignalOnly()
+    {
+        auto& processor = harness.processor();
+        set(*processor.dryParameter, 1.0f);
+        set(*processor.wetParameter, 0.0f);
+        processor.eqModeParameter->setValueNotifyingHost(1.0f);
+        switchAllBandsOff();
+    }
+
+    void prepare(double rate)
+    {
+        auto& processor = harness.processor();
+        processor.setPlayConfigDetails(2, 2, rate, EditorHarness::c_blockSize);
+        processor.prepareToPlay(rate, EditorHarness::c_blockSize);
+        sampleRate = rate;
+    }
+
+    // Runs a sine (amplitude 0 for silence) through the processor in blocks of
+    // 512 samples, letting the window paint after every spectrum block of 2048.
+    juce::Image play(float hz, float amplitude, int spectrumBlocks)
+    {
+        juce::AudioBuffer<float> buffer(2, EditorHarness::c_blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4 * spectrumBlocks; ++block)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto value = amplitude * static_cast<float>(std::sin(phase));
+                phase += juce::MathConstants<double>::twoPi * hz / sampleRate;
+                buffer.setSample(0, i, value);
+                buffer.setSample(1, i, value);
+            }
+            harness.processor().processBlock(buffer, midi);
+            if (block % 4 == 3)
+                harness.pump(25);
+        }
+        return settle();
+    }
+
+    double sampleRate = EditorHarness::c_sampleRate;
+    double phase = 0.0;
+};
+} // namespace
+
+TEST_F(CurvePainting, TheSpectrumPeaksAtTheSinesColumnAndFallsWithItsHalfLifeAfterARateChange)
+{
+    hearTheDrySignalOnly();
+    settle();
+
+    // The second rate comes after the first spectrum was drawn: the bins must
+    // move to where the new rate puts them.
+    for (const auto rate : {48000.0, 96000.0, 44100.0})
+    {
+        SCOPED_TRACE(rate);
+        prepare(rate);
+        play(0.0f, 0.0f, 40); // what the last case left fades out
+
+        const auto sine = play(1000.0f, 0.5f, 8);
+        const auto column = spectrumPeakColumn(sine);
+        EXPECT_NEAR(column, columnOf(1000.0f), 4);
+
+        // One block of silence: every bin falls by the factor of one update of
+        // a 0.1 s half-life, exp(2048 ln 0.5 / (0.1 fs)), not to nothing.
+        const auto before = spectrumTopIn(sine, column);
+        const auto after = spectrumTopIn(play(0.0f, 0.0f, 1), column);
+        const auto fallDecibels = 20.0 * 2048.0 * std::log10(2.0) / (0.1 * rate);
+        EXPECT_NEAR(after - before, fallDecibels / 100.0 * plotHeight(), 1.5);
+    }
+}
+
+TEST_F(CurvePainting, WithNoBandActiveTheCurveIsAFlatLineAtZeroDecibelsWithoutHandles)
+{
+    switchAllBandsOff();
+    const auto image = settle();
+    const auto zeroRow = plotPoint(1000.0f, 0.0f).y;
+
+    for (int x = curve().getX() + 38; x < curve().getRight() - 14; ++x)
+    {
+        ASSERT_NEAR(whiteLineIn(image, x), zeroRow, 1.0f) << "column " << x;
+        for (int y = plotTop(); y < plotBottom(); ++y)
+            if (std::abs(static_cast<float>(y) + 0.5f - zeroRow) > 2.5f)
+                ASSERT_FALSE(isNearWhite(image.getPixelAt(x, y))) << x << ", " << y;
+    }
+}
+
+TEST_F(CurvePainting, APeakBandOfTwelveDecibelsDrawsItsCurveAtTheTwelveDecibelRow)
+{
+    switchAllBandsOff();
+    setBand(5, peakNotch, 1000.0f, 12.0f, 0.3f);
+    const auto image = settle();
+    const auto peak = plotPoint(1000.0f, 12.0f);
+
+    // Either side of the handle (a wide band: within 0.05 dB of its peak there).
+    for (const auto offset : {-10, 10})
+        EXPECT_NEAR(whiteLineIn(image, static_cast<int>(peak.x) + offset), peak.y, 1.0f) << offset;
+    // Far below it the band is back at 0 dB.
+    EXPECT_NEAR(whiteLineIn(image, columnOf(25.0f)), plotPoint(25.0f, 0.0f).y, 1.0f);
+}
