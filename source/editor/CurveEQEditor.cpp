@@ -375,11 +375,7 @@ void CurveEQEditor::paint(juce::Graphics& g)
 {
     const auto plot = getPlotArea();
 
-    g.setGradientFill(juce::ColourGradient(c_panelLeftColour, 0.0f, 0.0f, c_panelRightColour,
-                                           static_cast<float>(getWidth()), 0.0f, false));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 16.0f);
-
-    paintGrid(g, plot);
+    paintBackground(g, plot);
     paintSpectrum(g, plot);
 
     // The active bands share the hue circle evenly in band order.
@@ -395,8 +391,37 @@ void CurveEQEditor::paint(juce::Graphics& g)
     paintHandles(g, plot, hues);
 }
 
-void CurveEQEditor::paintGrid(juce::Graphics& g, juce::Rectangle<int> plot) const
+void CurveEQEditor::paintBackground(juce::Graphics& g, juce::Rectangle<int> plot)
 {
+    // The panel, grid and labels change only with the size and the scale: they
+    // are drawn once into an image at the screen's resolution and copied from
+    // there pixel for pixel, which costs a fraction of filling the gradient.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    if (pixels.isEmpty() || !(scale > 0.0f && scale <= 8.0f))
+    {
+        paintPanelAndGrid(g, plot);
+        return;
+    }
+
+    if (backgroundScale != scale || backgroundImage.getBounds() != pixels.withZeroOrigin())
+    {
+        backgroundImage = juce::Image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
+        juce::Graphics imageGraphics(backgroundImage);
+        imageGraphics.addTransform(juce::AffineTransform::scale(scale));
+        paintPanelAndGrid(imageGraphics, plot);
+        backgroundScale = scale;
+    }
+
+    g.drawImageTransformed(backgroundImage, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void CurveEQEditor::paintPanelAndGrid(juce::Graphics& g, juce::Rectangle<int> plot) const
+{
+    g.setGradientFill(juce::ColourGradient(c_panelLeftColour, 0.0f, 0.0f, c_panelRightColour,
+                                           static_cast<float>(getWidth()), 0.0f, false));
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 16.0f);
+
     g.setFont(8.0f);
     const auto left = static_cast<float>(plot.getX());
     const auto top = static_cast<float>(plot.getY());

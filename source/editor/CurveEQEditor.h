@@ -59,7 +59,8 @@ private:
     void resetOrAddBand(const juce::MouseEvent& e);
     void setSelectedBand(int band);
 
-    void paintGrid(juce::Graphics& g, juce::Rectangle<int> plot) const;
+    void paintBackground(juce::Graphics& g, juce::Rectangle<int> plot);
+    void paintPanelAndGrid(juce::Graphics& g, juce::Rectangle<int> plot) const;
     void paintSpectrum(juce::Graphics& g, juce::Rectangle<int> plot);
     void updateSpectrum(juce::Rectangle<int> plot);
     void paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
@@ -88,6 +89,9 @@ private:
     double binFrequencyRate = -1.0;
     // The latest spectrum, copied out of the feed; sized once.
     std::vector<float> spectrumScratch;
+    // Panel, grid and labels as last drawn, at the resolution they were drawn for.
+    juce::Image backgroundImage;
+    float backgroundScale = 0.0f;
     DoubleClickOrigin doubleClickOrigin;
     // An alt-press acted as a double-click since the last single press, so the
     // double-click it begins has nothing more to do.

@@ -514,6 +514,20 @@ TEST_F(CurvePainting, WithNoBandActiveTheCurveIsAFlatLineAtZeroDecibelsWithoutHa
             if (std::abs(static_cast<float>(y) + 0.5f - zeroRow) > 2.5f)
                 ASSERT_FALSE(isNearWhite(image.getPixelAt(x, y))) << x << ", " << y;
     }
+
+    // At twice the size the same picture, drawn at twice the resolution.
+    harness.resizeWindow(2070, 1662);
+    const auto doubled = harness.windowSnapshot();
+    for (const auto hz : {30.0f, 1000.0f, 15000.0f})
+    {
+        const auto x = 2 * columnOf(hz);
+        auto first = -1, last = -1;
+        for (int y = 2 * plotTop(); y < 2 * plotBottom(); ++y)
+            if (isNearWhite(doubled.getPixelAt(x, y)))
+                last = y, first = first < 0 ? y : first;
+        EXPECT_NEAR(static_cast<float>(first + last + 1) / 2.0f, 2.0f * zeroRow, 1.0f) << hz;
+        EXPECT_LE(last - first, 5) << "a 2.5 px line, 5 px wide at twice the size";
+    }
 }
 
 TEST_F(CurvePainting, APeakBandOfTwelveDecibelsDrawsItsCurveAtTheTwelveDecibelRow)
