@@ -21,6 +21,10 @@ ReverbBench SteadyParameters 1.5
 ReverbBench RoomSizeAutomated 3.0
 CurveEQBench SixteenBandsAgainstFilterPairs 1.5
 CurveEQBench BM_BandCostRatio 1.5
+CurveEQEditorBench CurveEditorFrameScale1 3.0
+CurveEQEditorBench CurveEditorFrameScale2 2.5
+CurveEQEditorBench CurveEditorDragFrameScale1 3.0
+CurveEQEditorBench CurveEditorDragFrameScale2 2.5
 "
 
 programs=()
