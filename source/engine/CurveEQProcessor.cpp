@@ -69,6 +69,7 @@ CurveEQProcessor::CurveEQProcessor()
     {
         bandEnabled[band] = false;
         coefficientsChanged[band] = false;
+        changePending[band] = false;
     }
 
     for (int band = 0; band < c_numBands; ++band)
@@ -101,10 +102,14 @@ CurveEQProcessor::CurveEQProcessor()
         filterCoefficients[band] = makeZeroCoefficients();
         filters[band] = std::make_unique<StereoFilter>(filterCoefficients[band]);
     }
+
+    startTimer(20);
 }
 
 CurveEQProcessor::~CurveEQProcessor()
 {
+    stopTimer();
+
     // The parameters usually outlive the node (the plug-in processor owns them),
     // so they must stop calling it.
     for (auto& parameters : bandParameters)
@@ -235,7 +240,25 @@ void CurveEQProcessor::recalculateFilterCoefficients(int band)
         coefficientsChanged[band].store(true, std::memory_order_release);
     }
 
-    broadcasters[band]->sendChangeMessage();
+    announceChange(band);
+}
+
+void CurveEQProcessor::announceChange(int band)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        broadcasters[band]->sendChangeMessage();
+        return;
+    }
+
+    changePending[band].store(true, std::memory_order_release);
+}
+
+void CurveEQProcessor::timerCallback()
+{
+    for (int band = 0; band < c_numBands; ++band)
+        if (changePending[band].exchange(false, std::memory_order_acq_rel))
+            broadcasters[band]->sendChangeMessage();
 }
 
 void CurveEQProcessor::parameterValueChanged(int parameterIndex, float)

@@ -14,7 +14,9 @@
 // creates its 64 band parameters but does not register them: the plug-in
 // processor moves them into its own layout, and the node listens to them and
 // recomputes a band whenever one of the band's parameters changes.
-class CurveEQProcessor : public juce::AudioProcessor, public juce::AudioProcessorParameter::Listener
+class CurveEQProcessor : public juce::AudioProcessor,
+                         public juce::AudioProcessorParameter::Listener,
+                         private juce::Timer
 {
 public:
     static constexpr int c_numBands = 16;
@@ -106,6 +108,14 @@ private:
 
     // The band parameters until a layout takes them.
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> ownedParameters;
+
+    // Change messages for bands recomputed off the message thread. Posting a
+    // message there would take the message queue's lock and at times allocate
+    // (the audio thread delivers automation), so the band is only marked and
+    // the timer sends its message on the message thread.
+    void announceChange(int band);
+    void timerCallback() override;
+    std::atomic<bool> changePending[c_numBands];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveEQProcessor)
 };

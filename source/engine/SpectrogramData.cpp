@@ -7,9 +7,19 @@ SpectrogramData::SpectrogramData()
     storage.insertMultiple(0, 0.0f, 4 * fftSize);
     readyBuffer = storage.getRawDataPointer();
     fillBuffer = readyBuffer + 2 * fftSize;
+    startTimer(15);
 }
 
-SpectrogramData::~SpectrogramData() = default;
+SpectrogramData::~SpectrogramData()
+{
+    stopTimer();
+}
+
+void SpectrogramData::timerCallback()
+{
+    if (announcementPending.exchange(false))
+        sendChangeMessage();
+}
 
 void SpectrogramData::pushData(const juce::AudioBuffer<float>& buffer)
 {
@@ -36,6 +46,9 @@ void SpectrogramData::pushData(const juce::AudioBuffer<float>& buffer)
         consumed = false;
         writeIndex = 0;
         juce::FloatVectorOperations::clear(fillBuffer, 2 * fftSize);
-        sendChangeMessage();
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            sendChangeMessage();
+        else
+            announcementPending = true;
     }
 }

@@ -3,12 +3,14 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 // Carries the signal entering the equaliser from the audio thread to the curve
 // editor's spectrum: the channels are averaged into mono blocks of fftSize
 // samples in a locked double buffer, and every completed block is announced
 // with a change message. The reader transforms the ready block in place with
 // fft while it holds lock, and sets consumed once it has.
-class SpectrogramData : public juce::ChangeBroadcaster
+class SpectrogramData : public juce::ChangeBroadcaster, private juce::Timer
 {
 public:
     SpectrogramData();
@@ -34,5 +36,11 @@ public:
     int writeIndex = 0;
 
 private:
+    // A block completed on another thread (the audio thread) is only marked
+    // there: posting its message would take the message queue's lock and at
+    // times allocate. The timer sends it on the message thread.
+    void timerCallback() override;
+    std::atomic<bool> announcementPending{false};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpectrogramData)
 };
