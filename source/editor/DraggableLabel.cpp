@@ -121,7 +121,8 @@ void DraggableLabel::mouseDoubleClick(const juce::MouseEvent& e)
 void DraggableLabel::timerCallback()
 {
     stopTimer();
-    if (parameter != nullptr && isShowing())
+    // Not when the mouse has gone on to something else meanwhile.
+    if (parameter != nullptr && isShowing() && isMouseOver())
         showEditor();
 }
 

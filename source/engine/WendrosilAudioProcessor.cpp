@@ -405,8 +405,8 @@ void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::Aud
 {
     // The levels fall by half every quarter of a second of audio.
     const double lnHalf = static_cast<float>(std::log(0.5));
-    const auto decay = static_cast<float>(
-        std::exp(block.getNumSamples() * lnHalf / (c_meterHalfLifeSeconds * sampleRate)));
+    const auto decay =
+        static_cast<float>(std::exp(block.getNumSamples() * lnHalf / (c_meterHalfLifeSeconds * sampleRate)));
 
     for (int k = 0; k < 2; ++k)
     {
