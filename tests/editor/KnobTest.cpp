@@ -178,6 +178,17 @@ TEST(Knob, ThePreDelayHandleIsGrabbedSevenPixelsAwayAndMissedAtEight)
         harness.mouseMove({500.0f, 20.0f});
     }
 
+    // Leaving the handle for the rest of the knob brings the main caption
+    // back, with the main value.
+    preDelay.setValueNotifyingHost(0.5f);
+    const auto handle = dual.getPosition().toFloat() + secondary.handlePosition;
+    harness.mouseMove(handle + juce::Point<float>(3.0f, 0.0f));
+    ASSERT_TRUE(secondary.label.isVisible());
+    harness.mouseMove(handle + juce::Point<float>(12.0f, 0.0f));
+    EXPECT_FALSE(secondary.label.isVisible());
+    EXPECT_TRUE(dual.label.isVisible());
+    EXPECT_EQ(dual.label.getText(), decay.getCurrentValueAsText());
+
     // The handle follows its value round the orbit.
     preDelay.setValueNotifyingHost(1.0f);
     const auto orbit = static_cast<float>(secondary.knobRadius + secondary.arcOffset);
