@@ -4,6 +4,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour duckerColour(0xFFF9A601);
@@ -151,6 +153,8 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
         broadcaster->addChangeListener(this);
 
     showBypass();
+    lastBlockCount = processor.processedBlocks.load();
+    lastMeterTickMs = lastBlockSeenMs = juce::Time::getMillisecondCounterHiRes();
     startTimer(33);
 }
 
@@ -226,6 +230,7 @@ void WendrosilAudioProcessorEditor::addFilterTypeButtons()
         auto* button = filterTypeButtons.add(new FilterTypeButton());
         button->setBounds(395 + 55 * (type - 1), 787, 29, 29);
         button->setButtonText(texts[type]);
+        button->icon = FilterTypeButton::iconForType(type);
         button->setClickingTogglesState(true);
         button->onClick = [this, type]
         {
@@ -256,10 +261,46 @@ void WendrosilAudioProcessorEditor::resized() {}
 
 void WendrosilAudioProcessorEditor::timerCallback()
 {
+    updateMeters();
+}
+
+void WendrosilAudioProcessorEditor::updateMeters()
+{
+    // The levels fall inside processBlock. When the host stops calling it (a
+    // deactivated, stopped or suspended track) they fall here at the same
+    // rate, once no block has come for longer than a host's largest block
+    // lasts, so that slow block rates do not make them fall twice.
+    constexpr double stallMs = 200.0;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedMs = juce::jlimit(0.0, 1000.0, now - lastMeterTickMs);
+    lastMeterTickMs = now;
+
+    const auto blocks = processor.processedBlocks.load();
+    if (blocks != lastBlockCount)
+    {
+        lastBlockCount = blocks;
+        lastBlockSeenMs = now;
+    }
+    const auto stalled = now - lastBlockSeenMs > stallMs;
+    const auto fall = static_cast<float>(
+        std::exp(elapsedMs / 1000.0 * std::log(0.5) / WendrosilAudioProcessor::c_meterHalfLifeSeconds));
+
     LevelMeter* meters[] = {&inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight};
     for (int i = 0; i < 4; ++i)
     {
-        meters[i]->level = processor.meterLevels[i].load();
+        auto seen = processor.meterLevels[i].load();
+        auto level = std::isfinite(seen) ? seen : 0.0f;
+
+        if (stalled)
+        {
+            // Written back only if the audio thread has not written since, so
+            // that the levels go on from here when blocks come again.
+            level *= fall;
+            processor.meterLevels[i].compare_exchange_strong(seen, level);
+        }
+
+        meters[i]->level = level;
         meters[i]->repaint();
     }
 }

@@ -101,6 +101,11 @@ private:
 
     juce::Font captionFont, valueFont;
 
+    // Levels shown while the host calls no processBlock fall here instead.
+    void updateMeters();
+    juce::uint32 lastBlockCount = 0;
+    double lastMeterTickMs = 0.0, lastBlockSeenMs = 0.0;
+
     // Hand eqMode and bypass changes from any thread to the message thread
     // without allocating or locking there.
     ParameterFollower eqModeFollower{[this](float) { showEqMode(); }};
