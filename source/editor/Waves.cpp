@@ -86,13 +86,37 @@ void Waves::paint(juce::Graphics& g)
     const auto width = static_cast<float>(getWidth());
     const auto height = static_cast<float>(getHeight());
 
-    // Bottom-left to top-right; the last two rows are left to the waves.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF543AB7), 0.0f, height, juce::Colour(0xFF00ACC1),
-                                           width, 0.0f, false));
-    g.fillRect(0, 0, getWidth(), std::max(0, getHeight() - 2));
+    // The opaque front wave hides everything below its lowest point, so what
+    // lies behind it is not drawn there: the same picture for much less
+    // filling. A pixel's margin stays drawn on every side, where the front
+    // wave's anti-aliased edges (and at fractional scales partly covered
+    // pixels) may let it show through.
+    int front = layers.size() - 1;
+    while (front >= 0 && layers.getReference(front).opacity < 1.0f)
+        --front;
+    {
+        juce::Graphics::ScopedSaveState behindFrontWave(g);
+        if (front >= 0)
+        {
+            const auto lowest =
+                height / 2.0f + layers.getReference(front).yOffset + 20.0f * std::abs(amplitude);
+            const auto hiddenFrom = static_cast<int>(std::ceil(lowest)) + 1;
+            const juce::Rectangle<int> hidden(0, hiddenFrom, getWidth() - 2, getHeight() - 3 - hiddenFrom);
+            if (!hidden.isEmpty())
+                g.excludeClipRegion(hidden);
+        }
 
-    for (const auto& layer : layers)
-        fillWave(g, layer, width, height);
+        // Bottom-left to top-right; the last two rows are left to the waves.
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF543AB7), 0.0f, height,
+                                               juce::Colour(0xFF00ACC1), width, 0.0f, false));
+        g.fillRect(0, 0, getWidth(), std::max(0, getHeight() - 2));
+
+        for (int i = 0; i < front; ++i)
+            fillWave(g, layers.getReference(i), width, height);
+    }
+
+    for (int i = std::max(0, front); i < layers.size(); ++i)
+        fillWave(g, layers.getReference(i), width, height);
 
     drawMascot(g, width, height);
 }
