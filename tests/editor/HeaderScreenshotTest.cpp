@@ -6,7 +6,7 @@
 
 // Renders the header (logo hovered) and the about overlay. When
 // WENDROSIL_SCREENSHOT_DIR names a folder, the pictures are written there as
-// header.png and about.png (the ones in docs/ come from here).
+// header-animation.png and about-overlay.png (the ones in docs/ come from here).
 namespace
 {
 void save(const juce::Image& image, const char* name)
@@ -33,11 +33,11 @@ TEST(HeaderScreenshot, HeaderWithTheLogoShownAndTheAboutOverlay)
     harness.pump(1200);
     const auto header = harness.snapshot().getClippedImage({0, 0, 1035, 241}).createCopy();
     EXPECT_EQ(editor.logoButton.getAlpha(), 1.0f);
-    save(header, "header.png");
+    save(header, "header-animation.png");
 
     harness.click(editor.logoButton.getBounds().getCentre().toFloat());
     harness.mouseMove({500.0f, 700.0f});
     harness.pump(100);
     ASSERT_TRUE(editor.aboutScreen.isVisible());
-    save(harness.snapshot(), "about.png");
+    save(harness.snapshot(), "about-overlay.png");
 }
