@@ -40,25 +40,49 @@ void writeParameter(juce::AudioProcessorParameter& parameter, float value)
 } // namespace
 
 //==============================================================================
+// Fully transparent until hovered, yet it takes the mouse all the same.
 WendrosilAudioProcessorEditor::LogoButton::LogoButton() : juce::Button("credits")
 {
     logoImage = loadImage(BinaryData::logo_png, BinaryData::logo_pngSize);
+    setAlpha(0.0f);
 }
 
-WendrosilAudioProcessorEditor::LogoButton::~LogoButton() = default;
+WendrosilAudioProcessorEditor::LogoButton::~LogoButton()
+{
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+}
+
+// Fades towards targetAlpha at one full fade per second, so a fade reversed
+// halfway takes as long as it had run.
+void WendrosilAudioProcessorEditor::LogoButton::fadeTo(float targetAlpha)
+{
+    const auto milliseconds = juce::roundToInt(std::abs(targetAlpha - getAlpha()) * 1000.0f);
+    juce::Desktop::getInstance().getAnimator().animateComponent(this, getBounds(), targetAlpha, milliseconds,
+                                                                false, 1.0, 1.0);
+}
 
 void WendrosilAudioProcessorEditor::LogoButton::mouseEnter(const juce::MouseEvent& e)
 {
     juce::Button::mouseEnter(e);
+    fadeTo(1.0f);
 }
 
 void WendrosilAudioProcessorEditor::LogoButton::mouseExit(const juce::MouseEvent& e)
 {
     juce::Button::mouseExit(e);
+    fadeTo(0.0f);
 }
 
-// Fully transparent until hovered.
-void WendrosilAudioProcessorEditor::LogoButton::paintButton(juce::Graphics&, bool, bool) {}
+// The logo stretched to the button; hovering shows only through the fade.
+void WendrosilAudioProcessorEditor::LogoButton::paintButton(juce::Graphics& g, bool, bool)
+{
+    if (logoImage.isNull())
+        return;
+
+    g.drawImageTransformed(
+        logoImage, juce::AffineTransform::scale(static_cast<float>(getWidth()) / logoImage.getWidth(),
+                                                static_cast<float>(getHeight()) / logoImage.getHeight()));
+}
 
 //==============================================================================
 WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProcessor& processorToUse)
@@ -143,6 +167,8 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     addAndMakeVisible(logoButton);
 
     aboutScreen.setBounds(0, 0, c_width, c_height);
+    // The header is hidden beneath the overlay: its animation rests meanwhile.
+    aboutScreen.onVisibilityChange = [this] { waves.setAnimating(!aboutScreen.isVisible()); };
     addChildComponent(aboutScreen);
 
     setSize(c_width, c_height);
@@ -261,6 +287,11 @@ void WendrosilAudioProcessorEditor::resized() {}
 
 void WendrosilAudioProcessorEditor::timerCallback()
 {
+    // Hidden beneath the overlay, a meter's repaint would only re-render the
+    // overlay (whole, while it is greyed); the meters catch up once it closes.
+    if (aboutScreen.isVisible())
+        return;
+
     updateMeters();
 }
 

@@ -44,6 +44,8 @@ public:
         juce::Image logoImage;
 
     private:
+        void fadeTo(float targetAlpha);
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogoButton)
     };
 
