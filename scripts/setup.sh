@@ -10,6 +10,7 @@ packages=(
   libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
   libcurl4-gnutls-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libxtst-dev
   xvfb xauth x11-utils
 )
 

@@ -286,6 +286,9 @@ void PresetManager::writeFavourites()
     // Written beside the file and moved over it only once complete, so that a
     // failed write (a full disk, say) leaves the favourites as they were.
     const auto file = getFavouritesFile();
+    if (file.isDirectory()) // moving the new file into place would remove it
+        throw PresetException("Failed to open favourites.txt file for writing");
+
     juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream stream(temporary.getFile(), c_favouritesBufferSize);
