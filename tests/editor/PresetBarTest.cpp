@@ -640,4 +640,44 @@ TEST_F(PresetBar, AFavouritesWriteThatFailsKeepsTheFileAndTheNextScanRestoresThe
     EXPECT_TRUE(manager().findPreset("Kick (Drums)").isFavourite);
     EXPECT_EQ(visibleLists().size(), 1);
 }
+// Saves the picture under this name in the folder that WENDROSIL_SCREENSHOTS
+// names, when it names one.
+void keepScreenshot(const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("WENDROSIL_SCREENSHOTS", {});
+    if (folder.isEmpty())
+        return;
+    const auto file = juce::File(folder).getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
+TEST_F(PresetBar, TheOpenListContinuesTheBarAndTheSaveDialogShowsOverTheMiddle)
+{
+    writePreset("My Pad", {});
+    manager().setPresetFavouriteState(manager().findPreset("Kick (Drums)").id, true);
+
+    harness->click(c_name);
+    harness->mouseMove(rowPoint("Cathedral (General)", 120.0f));
+    EditorHarness::pump(100);
+    const auto list = harness->snapshot();
+    keepScreenshot(list, "preset-list.png");
+
+    const auto star = rowPoint("Kick (Drums)", 45.0f).toInt();
+    EXPECT_EQ(list.getPixelAt(star.x, star.y), juce::Colour(0xFFFCAD38)) << "a favourite's filled star";
+    const auto current = rowPoint("Default", 150.0f).toInt();
+    EXPECT_EQ(list.getPixelAt(current.x, current.y + 8), juce::Colour(0xFF53229A))
+        << "the current preset's row";
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+
+    harness->click(c_save);
+    EditorHarness::pump(50);
+    const auto dialog = harness->snapshot();
+    keepScreenshot(dialog, "save-dialog.png");
+    EXPECT_EQ(dialog.getPixelAt(291 + 10, 288 + 127), juce::Colours::white) << "the panel";
+    EXPECT_EQ(dialog.getPixelAt(291 + 75 + 10, 288 + 188 + 15), juce::Colour(0xFF4E4CB8)) << "SAVE";
+    EXPECT_EQ(dialog.getPixelAt(291 + 233 + 10, 288 + 188 + 15), juce::Colour(0xFFFFC600)) << "CANCEL";
+}
 } // namespace

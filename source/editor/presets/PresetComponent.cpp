@@ -81,6 +81,7 @@ PresetComponent::PresetComponent(PresetManager& presetManagerToUse)
     previousIcon = juce::Drawable::parseSVGPath(c_previousIconData);
     nextIcon = juce::Drawable::parseSVGPath(c_nextIconData);
     searchIcon = juce::Drawable::parseSVGPath(c_searchIconData);
+    searchIcon.setUsingNonZeroWinding(false); // the lens is a ring
     saveIcon = juce::Drawable::parseSVGPath(c_saveOutlineData);
     saveIcon.addPath(juce::Drawable::parseSVGPath(c_saveShutterData));
     saveIcon.addPath(juce::Drawable::parseSVGPath(c_saveLabelData));
