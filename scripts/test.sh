@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, host, editor and soak tests under
 # CTest (inside a virtual X display), then the whole suite again under the
-# sanitizers (scripts/sanitize.sh), then each fuzz target for a bounded time.
+# sanitizers (scripts/sanitize.sh), then each fuzz target for a bounded time with
+# several seeds.
 # Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,5 +22,5 @@ echo "test: release tests took $((SECONDS - start)) s"
 ./scripts/sanitize.sh
 
 start=$SECONDS
-./scripts/fuzz.sh "${WENDROSIL_FUZZ_SECONDS:-60}"
+./scripts/fuzz.sh "${WENDROSIL_FUZZ_SECONDS:-20}"
 echo "test: fuzzing took $((SECONDS - start)) s"
