@@ -209,6 +209,54 @@ TEST_F(PresetBar, ArrowsStepNameOpensTheListARowLoadsAndTheBarShowsTheModifiedMa
     EXPECT_EQ(manager().currentPreset.name, "Default");
 }
 
+TEST_F(PresetBar, RegionsMeetWhereTheCellsMeet)
+{
+    struct Case
+    {
+        float x, y;
+        PresetComponent::Region region;
+    };
+    const Case cases[] = {
+        {0.0f, 15.0f, PresetComponent::Previous}, {30.0f, 15.0f, PresetComponent::Previous},
+        {30.5f, 15.0f, PresetComponent::Next},    {60.0f, 15.0f, PresetComponent::Next},
+        {60.5f, 15.0f, PresetComponent::Name},    {236.9f, 15.0f, PresetComponent::Name},
+        {237.0f, 15.0f, PresetComponent::Search}, {266.9f, 15.0f, PresetComponent::Search},
+        {267.0f, 15.0f, PresetComponent::Save},   {306.9f, 29.9f, PresetComponent::Save},
+        {307.0f, 15.0f, PresetComponent::None},   {150.0f, 30.0f, PresetComponent::None},
+        {-0.1f, 15.0f, PresetComponent::None},    {150.0f, -0.1f, PresetComponent::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bar().regionAt({c.x, c.y}), c.region) << c.x << ", " << c.y;
+}
+
+TEST_F(PresetBar, ARowsDeleteButtonArmsOnlyForUserPresetsAndDisarmsWhenLeft)
+{
+    writePreset("Pad", {});
+    harness->click(c_name);
+
+    // A factory row: neither deletes nor chooses.
+    harness->click(rowPoint("Cathedral (General)", 15.0f));
+    EXPECT_EQ(visibleLists().size(), 1);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+
+    // The user preset lies below the fold: find it through the search.
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+    ASSERT_TRUE(visibleLists().isEmpty());
+    harness->click(c_search);
+    typeText("Pad");
+    EditorHarness::pump(50);
+    ASSERT_EQ(rowNames(), juce::StringArray({"Pad"}));
+    auto* pad = rows().getFirst();
+    const auto armAt = rowPoint("Pad", 15.0f);
+    harness->click(armAt);
+    EXPECT_TRUE(pad->deleteArmed);
+    harness->mouseMove(rowPoint("Pad", 31.0f));
+    EXPECT_FALSE(pad->deleteArmed);
+    harness->click(armAt);
+    EXPECT_TRUE(home.presetFolder().getChildFile("Pad.xml").existsAsFile()) << "armed again, not deleted";
+}
+
 TEST_F(PresetBar, SearchFiltersAndItsResultsCanBeStarredAndDeleted)
 {
     writePreset("Roomy", {{"wet", "0.5"}});
