@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -68,6 +69,35 @@ int colourfulPixels(const juce::Image& image)
             for (int x = 0; x < image.getWidth(); ++x)
                 count += isColourful(image.getPixelAt(x, y)) ? 1 : 0;
     return count;
+}
+
+// Where the window shows the two separators, on their row at the given scale.
+struct Separators
+{
+    double left, right;
+    double scale() const { return (right - left) / (c_separatorRight - c_separatorLeft); }
+};
+
+Separators findSeparators(const juce::Image& image, float scale)
+{
+    const auto row = juce::roundToInt(c_separatorRow * scale);
+    const auto centreNear = [&](int x)
+    { return darkCentre(image, row, static_cast<int>((x - 6) * scale), static_cast<int>((x + 6) * scale)); };
+    return {centreNear(c_separatorLeft), centreNear(c_separatorRight)};
+}
+
+// A line covering [x, x + 1) of the layout covers [x s, (x + 1) s) of the
+// window, whose pixel indices centre on (x + 0.5) s - 0.5.
+double expectedCentre(int x, float scale)
+{
+    return (x + 0.5) * scale - 0.5;
+}
+
+bool showsScale(const juce::Image& image, float scale)
+{
+    const auto separators = findSeparators(image, scale);
+    return std::abs(separators.left - expectedCentre(c_separatorLeft, scale)) < 0.6 &&
+           std::abs(separators.right - expectedCentre(c_separatorRight, scale)) < 0.6;
 }
 
 long residentBytes()
@@ -218,20 +248,15 @@ TEST_F(BundleEditor, OpensAtTheInterfaceSizeAndScalesUniformlyWithTheWindow)
         const auto scale =
             juce::jmin(static_cast<float>(c.width) / c_width, static_cast<float>(c.height) / c_height);
 
-        const auto image = window.capture();
+        const auto image =
+            captureWhen(window, [scale](const juce::Image& i) { return showsScale(i, scale); });
         ASSERT_EQ(image.getWidth(), c.width);
+        const auto separators = findSeparators(image, scale);
+        EXPECT_NEAR(separators.left, expectedCentre(c_separatorLeft, scale), 0.6);
+        EXPECT_NEAR(separators.right, expectedCentre(c_separatorRight, scale), 0.6);
+        EXPECT_NEAR(separators.scale(), scale, 0.01) << "the scale shown";
+
         const auto row = juce::roundToInt(c_separatorRow * scale);
-        const auto searchFrom = [scale](int x) { return static_cast<int>((x - 6) * scale); };
-        const auto searchTo = [scale](int x) { return static_cast<int>((x + 6) * scale); };
-        const auto left = darkCentre(image, row, searchFrom(c_separatorLeft), searchTo(c_separatorLeft));
-        const auto right = darkCentre(image, row, searchFrom(c_separatorRight), searchTo(c_separatorRight));
-
-        // A line covering [x, x + 1) of the layout covers [x s, (x + 1) s) of
-        // the window, whose pixel indices centre on (x + 0.5) s - 0.5.
-        EXPECT_NEAR(left, (c_separatorLeft + 0.5) * scale - 0.5, 0.6);
-        EXPECT_NEAR(right, (c_separatorRight + 0.5) * scale - 0.5, 0.6);
-        EXPECT_NEAR((right - left) / (c_separatorRight - c_separatorLeft), scale, 0.01) << "the scale shown";
-
         // White on both sides of the separators, and above them.
         for (const auto x : {c_separatorLeft - 4, c_separatorLeft + 4, c_separatorRight - 4})
             EXPECT_EQ(brightness(image.getPixelAt(juce::roundToInt(x * scale), row)), 255) << x;
