@@ -100,6 +100,21 @@ bool showsScale(const juce::Image& image, float scale)
            std::abs(separators.right - expectedCentre(c_separatorRight, scale)) < 0.6;
 }
 
+// AddressSanitizer holds freed memory back in its quarantine, so there the
+// resident memory grows with every editor built and freed; it reports every
+// use of a freed editor instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL 0
+#endif
+#endif
+#ifndef WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL
+#define WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL 1
+#endif
+constexpr bool c_residentMemoryIsMeaningful = WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL != 0;
+
 long residentBytes()
 {
     long pages = 0, resident = 0;
@@ -330,7 +345,10 @@ TEST_F(BundleEditor, OpeningAndClosingTheViewWhileAudioRunsLeavesNothingBehind)
         residentAtEnd / 1048576.0, c_rounds);
     // One editor left behind keeps its images, typefaces and window buffer,
     // well over a megabyte: 45 of them could not hide under this margin.
-    EXPECT_LT(residentAtEnd - residentAfterWarmUp, 12L * 1024 * 1024);
+    if (c_residentMemoryIsMeaningful)
+    {
+        EXPECT_LT(residentAtEnd - residentAfterWarmUp, 12L * 1024 * 1024);
+    }
 
     // A new view opened while muted is grey, and un-greys when the host
     // automates bypass off.
