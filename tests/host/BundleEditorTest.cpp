@@ -71,6 +71,19 @@ int colourfulPixels(const juce::Image& image)
     return count;
 }
 
+// Pixels with colour where nothing moves at scale 1: the two rows of knobs,
+// without the meters (which follow the audio) and the divider.
+int colourfulStillPixels(const juce::Image& image)
+{
+    const juce::Rectangle<int> stillAreas[] = {{282, 240, 471, 100}, {0, c_dividerBottom + 3, c_width, 127}};
+    int count = 0;
+    for (const auto& area : stillAreas)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += isColourful(image.getPixelAt(x, y)) ? 1 : 0;
+    return count;
+}
+
 // Where the window shows the two separators, on their row at the given scale.
 struct Separators
 {
@@ -287,12 +300,12 @@ TEST_F(BundleEditor, HostAutomationOfBypassGreysAndUngreysTheWindow)
     ASSERT_TRUE(window.isOpen());
     AudioThread audio(*plugin, {bypass, eqMode});
 
-    const auto hasColour = [](const juce::Image& image) { return colourfulPixels(image) > 500; };
+    const auto hasColour = [](const juce::Image& image) { return colourfulStillPixels(image) > 500; };
     const auto isGrey = [](const juce::Image& image) { return colourfulPixels(image) == 0; };
 
     auto image = captureWhen(window, hasColour);
-    ASSERT_TRUE(hasColour(image)) << colourfulPixels(image);
-    const auto colourfulAtStart = colourfulPixels(image);
+    ASSERT_TRUE(hasColour(image)) << colourfulStillPixels(image);
+    const auto colourfulAtStart = colourfulStillPixels(image);
 
     audio.automate(0, 1.0f);
     audio.waitUntilPlayed();
@@ -303,8 +316,9 @@ TEST_F(BundleEditor, HostAutomationOfBypassGreysAndUngreysTheWindow)
 
     audio.automate(0, 0.0f);
     audio.waitUntilPlayed();
-    image = captureWhen(window, hasColour);
-    EXPECT_NEAR(colourfulPixels(image), colourfulAtStart, colourfulAtStart / 10) << "the colours are back";
+    image = captureWhen(window, [colourfulAtStart](const juce::Image& i)
+                        { return colourfulStillPixels(i) == colourfulAtStart; });
+    EXPECT_EQ(colourfulStillPixels(image), colourfulAtStart) << "the colours are back";
 }
 
 // A host opening and closing the view many times while its audio thread plays
@@ -359,7 +373,7 @@ TEST_F(BundleEditor, OpeningAndClosingTheViewWhileAudioRunsLeavesNothingBehind)
     EXPECT_EQ(colourfulPixels(image), 0);
     audio.automate(0, 0.0f);
     audio.waitUntilPlayed();
-    image = captureWhen(window, [](const juce::Image& i) { return colourfulPixels(i) > 500; });
-    EXPECT_GT(colourfulPixels(image), 500);
+    image = captureWhen(window, [](const juce::Image& i) { return colourfulStillPixels(i) > 500; });
+    EXPECT_GT(colourfulStillPixels(image), 500);
 }
 } // namespace
