@@ -1,7 +1,14 @@
-// Times the plug-in's whole processBlock at default settings against
-// juce::Reverb::processStereo (wet 1, dry 0) on the same 48 kHz stereo noise in
-// 512-sample blocks, and prints the ratio (at most 2.5) and the real-time factor
-// (seconds of audio per second of processing).
+// Times the plug-in's whole processBlock on 48 kHz stereo in 512-sample blocks,
+// each case against a reference measured in the same run, and reports the
+// counter "ratio" (time of the measured side / time of the reference), which
+// scripts/bench.sh checks against its limit:
+//   WholeProcessBlockAgainstJuceReverb  default settings on noise against
+//                                       juce::Reverb::processStereo (wet 1, dry 0);
+//                                       also reports the real-time factor
+//   DenormalTailUnflushedByTheCaller    the decaying tails of impulses, the caller
+//                                       leaving denormals on, against the same
+//                                       with the caller flushing them: near 1
+//                                       while processBlock flushes its own
 // The two sides run block by block in turn and every block is timed on its own,
 // so a busy machine slows both sides alike.
 //
@@ -13,12 +20,15 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
 constexpr double c_sampleRate = 48000.0;
 constexpr int c_blockSize = 512;
 constexpr int c_noiseBlocks = 94; // about a second of noise, played in a loop
+
+using Clock = std::chrono::steady_clock;
 
 juce::AudioBuffer<float> makeNoise()
 {
@@ -37,9 +47,46 @@ void copyNoiseBlock(const juce::AudioBuffer<float>& noise, juce::AudioBuffer<flo
         block.copyFrom(channel, 0, noise, channel, start, c_blockSize);
 }
 
+// Runs the two sides in turn, each on its own block filled by `fill` (untimed),
+// and reports each side's time per block and their ratio.
+void compare(benchmark::State& state, const std::function<void(juce::AudioBuffer<float>&, int)>& fill,
+             const std::function<void(juce::AudioBuffer<float>&)>& measured,
+             const std::function<void(juce::AudioBuffer<float>&)>& reference,
+             const char* measuredName = "measured_us", const char* referenceName = "reference_us")
+{
+    juce::AudioBuffer<float> measuredBlock(2, c_blockSize), referenceBlock(2, c_blockSize);
+    Clock::duration measuredTime{}, referenceTime{};
+    int index = 0;
+
+    for (auto _ : state)
+    {
+        fill(referenceBlock, index);
+        fill(measuredBlock, index);
+        ++index;
+
+        const auto t0 = Clock::now();
+        reference(referenceBlock);
+        const auto t1 = Clock::now();
+        measured(measuredBlock);
+        const auto t2 = Clock::now();
+
+        benchmark::DoNotOptimize(referenceBlock.getReadPointer(0)[0]);
+        benchmark::DoNotOptimize(measuredBlock.getReadPointer(0)[0]);
+        referenceTime += t1 - t0;
+        measuredTime += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+
+    const double blocks = static_cast<double>(state.iterations());
+    const auto microseconds = [blocks](Clock::duration d)
+    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
+    state.counters[measuredName] = microseconds(measuredTime);
+    state.counters[referenceName] = microseconds(referenceTime);
+    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+}
+
 void WholeProcessBlockAgainstJuceReverb(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     juce::ScopedJuceInitialiser_GUI juce;
     const auto noise = makeNoise();
 
@@ -53,45 +100,86 @@ void WholeProcessBlockAgainstJuceReverb(benchmark::State& state)
     reference.setParameters(parameters);
     reference.setSampleRate(c_sampleRate);
 
-    juce::AudioBuffer<float> measuredBlock(2, c_blockSize), referenceBlock(2, c_blockSize);
     juce::MidiBuffer midi;
-    Clock::duration measuredTime{}, referenceTime{};
-    int index = 0;
-
-    for (auto _ : state)
-    {
-        copyNoiseBlock(noise, measuredBlock, index);
-        copyNoiseBlock(noise, referenceBlock, index);
-        ++index;
-
-        const auto t0 = Clock::now();
+    compare(
+        state, [&noise](juce::AudioBuffer<float>& block, int index) { copyNoiseBlock(noise, block, index); },
+        [&](juce::AudioBuffer<float>& block) { processor.processBlock(block, midi); },
+        [&](juce::AudioBuffer<float>& block)
         {
             juce::ScopedNoDenormals noDenormals;
-            reference.processStereo(referenceBlock.getWritePointer(0), referenceBlock.getWritePointer(1),
-                                    c_blockSize);
-        }
-        const auto t1 = Clock::now();
-        processor.processBlock(measuredBlock, midi);
-        const auto t2 = Clock::now();
+            reference.processStereo(block.getWritePointer(0), block.getWritePointer(1), c_blockSize);
+        },
+        "processBlock_us", "juce_reverb_us");
 
-        benchmark::DoNotOptimize(referenceBlock.getReadPointer(0)[0]);
-        benchmark::DoNotOptimize(measuredBlock.getReadPointer(0)[0]);
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    const double blockSeconds = c_blockSize / c_sampleRate;
+    state.counters["realtime_factor"] = blockSeconds / (state.counters["processBlock_us"] * 1.0e-6);
+}
+
+// Sets the calling thread's handling of denormal numbers for the object's life.
+class ScopedDenormalSupport
+{
+public:
+    explicit ScopedDenormalSupport(bool flushToZero)
+        : previouslyFlushed(juce::FloatVectorOperations::areDenormalsDisabled())
+    {
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport(flushToZero);
+    }
+    ~ScopedDenormalSupport()
+    {
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport(previouslyFlushed);
     }
 
-    const double blocks = static_cast<double>(state.iterations());
-    const auto microseconds = [blocks](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
-    const double blockSeconds = c_blockSize / c_sampleRate;
-    state.counters["processBlock_us"] = microseconds(measuredTime);
-    state.counters["juce_reverb_us"] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
-    state.counters["realtime_factor"] = blockSeconds / (microseconds(measuredTime) * 1.0e-6);
+private:
+    const bool previouslyFlushed;
+};
+
+// A reverb tail that dies away falls through the denormal range, where every
+// operation on it costs many times the usual unless denormals are flushed. A
+// host may call with denormals enabled, so processBlock flushes them itself;
+// if it stopped doing so (or a node ran outside its scope), the side whose
+// caller leaves them on would fall far behind the side whose caller flushes.
+void DenormalTailUnflushedByTheCaller(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    WendrosilAudioProcessor unflushed, flushed;
+    for (auto* processor : {&unflushed, &flushed})
+    {
+        // A short decay and no wet gain curve in the way: the tail reaches the
+        // denormal range a few seconds after each impulse.
+        auto* decay = processor->decayTimeParameter;
+        decay->setValueNotifyingHost(decay->convertTo0to1(0.3f));
+        processor->prepareToPlay(c_sampleRate, c_blockSize);
+    }
+
+    // One full-scale sample, then ten seconds of zeros, over and over.
+    const int blocksPerImpulse = static_cast<int>(10.0 * c_sampleRate) / c_blockSize + 1;
+    const auto impulseThenZeros = [blocksPerImpulse](juce::AudioBuffer<float>& block, int index)
+    {
+        block.clear();
+        if (index % blocksPerImpulse == 0)
+            for (int channel = 0; channel < 2; ++channel)
+                block.setSample(channel, 0, 1.0f);
+    };
+
+    juce::MidiBuffer midi;
+    compare(
+        state, impulseThenZeros,
+        [&](juce::AudioBuffer<float>& block)
+        {
+            const ScopedDenormalSupport callerLeavesDenormalsOn(false);
+            unflushed.processBlock(block, midi);
+        },
+        [&](juce::AudioBuffer<float>& block)
+        {
+            const ScopedDenormalSupport callerFlushes(true);
+            flushed.processBlock(block, midi);
+        },
+        "unflushed_caller_us", "flushing_caller_us");
 }
 
 BENCHMARK(WholeProcessBlockAgainstJuceReverb)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// Long enough for several impulses and their whole tails.
+BENCHMARK(DenormalTailUnflushedByTheCaller)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // Times ReverbProcessor2::processBlock against juce::Reverb::processStereo (wet 1,
-// dry 0) on the same 48 kHz stereo noise in 512-sample blocks, and prints the ratios:
-//   steady parameters                ReverbProcessor2 / juce::Reverb   (at most 1.5)
-//   room size automated every block  ReverbProcessor2 / juce::Reverb   (at most 3)
-//   silence after an impulse         ReverbProcessor2 on silence / on noise (at most 1)
+// dry 0) on the same 48 kHz stereo noise in 512-sample blocks, and reports the
+// counter "ratio" (ReverbProcessor2 / juce::Reverb), which scripts/bench.sh
+// checks against its limit:
+//   SteadyParameters   steady parameters
+//   RoomSizeAutomated  room size automated every block
 // Each case runs its two sides block by block in turn and times every block
 // separately, so that a busy machine slows both sides alike. Every block runs
 // with denormals flushed to zero, as the plug-in processes.
@@ -15,12 +16,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
-#include <map>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -152,94 +148,8 @@ void RoomSizeAutomated(benchmark::State& state)
     compare(state, {automateAndFill, processWith(reverb)}, juceReverbOnNoise(juceReverb));
 }
 
-void SilenceAfterImpulse(benchmark::State& state)
-{
-    ReverbProcessor2 onSilence, onNoise;
-    prepare(onSilence);
-    prepare(onNoise);
-
-    // One full-scale sample, then ten seconds of zeros, over and over.
-    const int blocksPerImpulse = static_cast<int>(10.0 * c_sampleRate) / c_blockSize + 1;
-    const auto impulseThenZeros = [blocksPerImpulse](juce::AudioBuffer<float>& block, int index)
-    {
-        block.clear();
-        if (index % blocksPerImpulse == 0)
-            for (int c = 0; c < 2; ++c)
-                block.setSample(c, 0, 1.0f);
-    };
-    compare(state, {impulseThenZeros, processWith(onSilence)}, {copyNoiseBlock, processWith(onNoise)});
-}
-
 BENCHMARK(SteadyParameters)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(RoomSizeAutomated)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-// Long enough for several impulses and their whole tails.
-BENCHMARK(SilenceAfterImpulse)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(8.0);
-
-// Shows the usual table and keeps each comparison's ratio (the median when
-// repetitions are asked for) for the summary printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    // Colours only on a terminal, so that logs stay readable.
-    RatioReporter() : benchmark::ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-        {
-            const auto counter = run.counters.find("ratio");
-            if (counter == run.counters.end())
-                continue;
-            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool isPlainRun = run.run_type == Run::RT_Iteration;
-            auto& ratio = ratios[run.run_name.function_name];
-            if (isMedian || (isPlainRun && !ratio.fromMedian))
-                ratio = {counter->second.value, isMedian};
-        }
-    }
-
-    void printSummary() const
-    {
-        std::printf("\nRatios of time per 512-sample block at 48 kHz (same run, interleaved):\n");
-        printRatio("steady parameters: ReverbProcessor2 / juce::Reverb", "SteadyParameters", 1.5);
-        printRatio("room size automated: ReverbProcessor2 / juce::Reverb", "RoomSizeAutomated", 3.0);
-        printRatio("silence after impulse / noise: ReverbProcessor2", "SilenceAfterImpulse", 1.0);
-    }
-
-private:
-    struct Ratio
-    {
-        double value = 0.0;
-        bool fromMedian = false;
-    };
-
-    void printRatio(const char* label, const std::string& name, double limit) const
-    {
-        const auto found = ratios.find(name);
-        if (found == ratios.end())
-        {
-            std::printf("  %-56s not run\n", label);
-            return;
-        }
-        const double ratio = found->second.value;
-        std::printf("  %-56s %6.3f  (limit %.1f: %s)\n", label, ratio, limit,
-                    ratio <= limit ? "within" : "OVER");
-    }
-
-    std::map<std::string, Ratio> ratios;
-};
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

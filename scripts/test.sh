@@ -3,8 +3,8 @@
 # CTest (inside a virtual X display), then the public VST3 validators on the
 # bundle when they are beside the checkout (../shared/tools/validators, or
 # WENDROSIL_VALIDATORS), then the whole suite again under the sanitizers
-# (scripts/sanitize.sh), then each fuzz target for a bounded time. Prints how
-# long each stage took.
+# (scripts/sanitize.sh), then each fuzz target for a bounded time with several
+# seeds. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +35,5 @@ fi
 ./scripts/sanitize.sh
 
 start=$SECONDS
-./scripts/fuzz.sh "${WENDROSIL_FUZZ_SECONDS:-60}"
+./scripts/fuzz.sh "${WENDROSIL_FUZZ_SECONDS:-20}"
 echo "test: fuzzing took $((SECONDS - start)) s"

@@ -11,10 +11,11 @@
 // Coefficient hand-off. A band is recomputed on whichever thread changed one of
 // its parameters, while the audio thread may be filtering with it. The writer
 // computes the new set under the band's spin lock into coefficients[band] (the
-// set the curve editor reads) and then raises the band's coefficientsChanged
-// flag. At the start of each block the audio thread looks at the flags and, for
-// a raised one, tries the band's lock without waiting: when it gets it, it
-// copies the five values into the set its filters run on and clears the flag;
+// set the curve editor reads) and bandSettings[band] (its realisation), and then
+// raises the band's coefficientsChanged flag. At the start of each block the
+// audio thread looks at the flags and, for a raised one, tries the band's lock
+// without waiting: when it gets it, it copies the settings into the band's
+// filter and clears the flag;
 // when a writer holds it, the band keeps its current set for this block and the
 // flag is seen again on the next one. The audio thread therefore never reads a
 // half-written set, never waits and never allocates, and no storage is ever
@@ -54,6 +55,40 @@ CurveEQProcessor::Coefficients::Ptr makeZeroCoefficients()
 {
     return new CurveEQProcessor::Coefficients(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 }
+
+// A band's section by the framework's maker for its type, in the given
+// precision. The pass filters have no gain of their own: the band's gain sets
+// their resonance, so raising a pass band's handle raises its peak.
+template <typename Numeric>
+std::array<Numeric, 6> makeSection(int type, double sampleRate, Numeric frequency, Numeric q, Numeric gain)
+{
+    using Makers = juce::dsp::IIR::ArrayCoefficients<Numeric>;
+    switch (type)
+    {
+    case highPass:
+        return Makers::makeHighPass(sampleRate, frequency, gain);
+    case highShelf:
+        return Makers::makeHighShelf(sampleRate, frequency, q, gain);
+    case peakNotch:
+        return Makers::makePeakFilter(sampleRate, frequency, q, gain);
+    case lowShelf:
+        return Makers::makeLowShelf(sampleRate, frequency, q, gain);
+    default:
+        return Makers::makeLowPass(sampleRate, frequency, gain);
+    }
+}
+
+// The band's filter settings for the same design, worked out in double
+// precision: the single-precision set rounds away most of what tells a low
+// band apart from its neighbours at high sample rates.
+StateVariableBand::Settings makeBandSettings(int type, double sampleRate, float frequency, float q,
+                                             float gain)
+{
+    const auto section = makeSection<double>(type, sampleRate, frequency, q, gain);
+    const auto a0 = section[3];
+    return StateVariableBand::fromSection(section[0] / a0, section[1] / a0, section[2] / a0, section[4] / a0,
+                                          section[5] / a0);
+}
 } // namespace
 
 CurveEQProcessor::FilterChangeBroadcaster::~FilterChangeBroadcaster() = default;
@@ -71,9 +106,13 @@ CurveEQProcessor::CurveEQProcessor()
         coefficientsChanged[band] = false;
     }
 
+    juce::Array<juce::ChangeBroadcaster*> relayed;
+    for (int band = 0; band < c_numBands; ++band)
+        relayed.add(broadcasters.add(new FilterChangeBroadcaster(this, band)));
+    broadcastRelay = std::make_unique<ChangeMessageRelay>(relayed);
+
     for (int band = 0; band < c_numBands; ++band)
     {
-        broadcasters.add(new FilterChangeBroadcaster(this, band));
 
         const auto idPrefix = juce::String::formatted("eq%02i_", band);
         const auto namePrefix = juce::String::formatted("EQ %02i ", band);
@@ -98,8 +137,6 @@ CurveEQProcessor::CurveEQProcessor()
             juce::AudioParameterFloatAttributes().withStringFromValueFunction(kivo::decimalToString<1>)));
 
         coefficients[band] = makeZeroCoefficients();
-        filterCoefficients[band] = makeZeroCoefficients();
-        filters[band] = std::make_unique<StereoFilter>(filterCoefficients[band]);
     }
 }
 
@@ -141,11 +178,10 @@ void CurveEQProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     setRateAndBufferSizeDetails(newSampleRate, samplesPerBlock);
     sampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec processSpec{newSampleRate, static_cast<juce::uint32>(samplesPerBlock), 2};
     for (int band = 0; band < c_numBands; ++band)
     {
         recalculateFilterCoefficients(band);
-        filters[band]->prepare(processSpec);
+        filters[band].reset();
     }
 }
 
@@ -162,11 +198,11 @@ void CurveEQProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     takeChangedCoefficients();
 
-    juce::dsp::AudioBlock<float> block(buffer);
-    const juce::dsp::ProcessContextReplacing<float> context(block);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto channelsToFilter = std::min(numChannels, 2);
     for (int band = 0; band < c_numBands; ++band)
         if (filterEnabled[band])
-            filters[band]->process(context);
+            filters[band].process(channels, channelsToFilter, buffer.getNumSamples());
 }
 
 void CurveEQProcessor::takeChangedCoefficients() noexcept
@@ -181,39 +217,8 @@ void CurveEQProcessor::takeChangedCoefficients() noexcept
             continue; // a writer is busy with this band: pick its result up next block
 
         coefficientsChanged[band].store(false, std::memory_order_relaxed);
-        std::copy_n(coefficients[band]->getRawCoefficients(), 5,
-                    filterCoefficients[band]->getRawCoefficients());
+        filters[band].setSettings(bandSettings[band]);
         filterEnabled[band] = bandEnabled[band].load(std::memory_order_relaxed);
-    }
-}
-
-std::optional<std::array<float, 6>> CurveEQProcessor::makeCoefficients(int band) const
-{
-    using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
-    const auto& parameters = bandParameters[band];
-
-    const auto type = parameters.type->getIndex();
-    if (type < highPass || type > lowPass)
-        return std::nullopt;
-
-    const auto frequency = std::min(parameters.freq->get(), static_cast<float>(sampleRate) * 0.5f);
-    const auto gain = parameters.gain->get();
-    const auto q = parameters.q->get();
-
-    // The pass filters have no gain of their own: the band's gain sets their
-    // resonance, so raising a pass band's handle raises its peak.
-    switch (type)
-    {
-    case highPass:
-        return Makers::makeHighPass(sampleRate, frequency, gain);
-    case highShelf:
-        return Makers::makeHighShelf(sampleRate, frequency, q, gain);
-    case peakNotch:
-        return Makers::makePeakFilter(sampleRate, frequency, q, gain);
-    case lowShelf:
-        return Makers::makeLowShelf(sampleRate, frequency, q, gain);
-    default:
-        return Makers::makeLowPass(sampleRate, frequency, gain);
     }
 }
 
@@ -223,9 +228,16 @@ void CurveEQProcessor::recalculateFilterCoefficients(int band)
         const juce::SpinLock::ScopedLockType lock(coefficientLocks[band]);
 
         // A band switched off keeps its last values; switching it on recomputes them.
-        if (const auto values = makeCoefficients(band))
+        const auto& parameters = bandParameters[band];
+        const auto type = parameters.type->getIndex();
+        if (type >= highPass && type <= lowPass)
         {
-            storeNormalised(*values, *coefficients[band]);
+            const auto frequency =
+                std::min(parameters.freq->get(), static_cast<float>(sampleRate) * c_highestFrequencyRatio);
+            const auto gain = parameters.gain->get();
+            const auto q = parameters.q->get();
+            storeNormalised(makeSection<float>(type, sampleRate, frequency, q, gain), *coefficients[band]);
+            bandSettings[band] = makeBandSettings(type, sampleRate, frequency, q, gain);
             bandEnabled[band] = true;
         }
         else
@@ -235,7 +247,7 @@ void CurveEQProcessor::recalculateFilterCoefficients(int band)
         coefficientsChanged[band].store(true, std::memory_order_release);
     }
 
-    broadcasters[band]->sendChangeMessage();
+    broadcastRelay->changed(band);
 }
 
 void CurveEQProcessor::parameterValueChanged(int parameterIndex, float)

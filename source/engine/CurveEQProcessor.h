@@ -1,12 +1,15 @@
 #pragma once
 
+#include "StateVariableBand.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include "ChangeMessageRelay.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The 16-band equaliser of the signal chain. Each band is one second-order IIR
@@ -18,6 +21,10 @@ class CurveEQProcessor : public juce::AudioProcessor, public juce::AudioProcesso
 {
 public:
     static constexpr int c_numBands = 16;
+    // A band's design frequency stays below this share of the sample rate: at
+    // half the rate the bilinear design of a pass filter puts its poles on the
+    // unit circle.
+    static constexpr float c_highestFrequencyRatio = 0.49f;
 
     // The four parameters of one band. They belong to whoever took them into a
     // parameter layout; until then to the node.
@@ -43,7 +50,6 @@ public:
     };
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using StereoFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, Coefficients>;
 
     CurveEQProcessor();
     ~CurveEQProcessor() override;
@@ -84,28 +90,34 @@ public:
     juce::NormalisableRange<float> frequencyRange;
     juce::NormalisableRange<float> gainRange;
 
-    // The last computed set of each band, for the curve editor. Written under
-    // the band's coefficientLocks entry; a reader off the audio thread takes the
-    // same lock to see a whole set. The audio thread filters with copies of its
-    // own (see takeChangedCoefficients).
+    // The last computed set of each band, for the curve editor, and the
+    // settings of the band's filter that realise the same response. Both are
+    // written under the band's coefficientLocks entry; a reader off the audio
+    // thread takes the same lock to see a whole set. The audio thread filters
+    // with copies of its own (see takeChangedCoefficients).
     Coefficients::Ptr coefficients[c_numBands];
-    std::unique_ptr<StereoFilter> filters[c_numBands];
+    StateVariableBand::Settings bandSettings[c_numBands];
     std::atomic<bool> bandEnabled[c_numBands];
     juce::SpinLock coefficientLocks[c_numBands];
 
+    // The bands' filters, run by the audio thread only.
+    StateVariableBand filters[c_numBands];
+
 private:
-    std::optional<std::array<float, 6>> makeCoefficients(int band) const;
     void takeChangedCoefficients() noexcept;
     template <typename ParameterType> ParameterType* adopt(ParameterType* parameter);
 
-    // Audio-thread side of the hand-off: the sets the filters run on, whether
-    // each band runs, and a flag per band raised when a newer set waits.
-    Coefficients::Ptr filterCoefficients[c_numBands];
+    // Audio-thread side of the hand-off: whether each band runs, and a flag per
+    // band raised when a newer set waits.
     bool filterEnabled[c_numBands] = {};
     std::atomic<bool> coefficientsChanged[c_numBands];
 
     // The band parameters until a layout takes them.
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> ownedParameters;
+
+    // Sends the bands' change messages on the message thread, wherever the
+    // change was made; goes before the broadcasters.
+    std::unique_ptr<ChangeMessageRelay> broadcastRelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveEQProcessor)
 };

@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "kivo/Decibels.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -7,8 +9,6 @@ const juce::String c_infinitySymbol = juce::String::fromUTF8("\xe2\x88\x9e");
 
 namespace
 {
-constexpr float c_minimumDecibels = -100.0f;
-
 bool isDigit(juce::juce_wchar c)
 {
     return c >= '0' && c <= '9';
@@ -58,10 +58,7 @@ juce::String linearGainToDecibelString(float gain, int)
     if (gain == 0.0f)
         return "-" + c_infinitySymbol;
 
-    float decibels = c_minimumDecibels;
-    if (gain > 0.0f)
-        decibels = std::max(c_minimumDecibels, 20.0f * std::log10(gain));
-
+    const float decibels = kivo::gainToDecibels(gain);
     char text[64];
     std::snprintf(text, sizeof(text), gain > 1.0f ? "+%.2f" : "%.2f", static_cast<double>(decibels));
     return juce::String(text);
@@ -72,10 +69,7 @@ float decibelStringToLinearGain(const juce::String& text)
     if (text == "-inf" || text == "-" + c_infinitySymbol)
         return 0.0f;
 
-    const auto decibels = static_cast<float>(readLeadingNumber(text));
-    if (decibels > c_minimumDecibels)
-        return std::pow(10.0f, decibels * 0.05f);
-    return 0.0f;
+    return kivo::decibelsToGain(static_cast<float>(readLeadingNumber(text)));
 }
 
 float skewForCentre(float start, float end, float centre)

@@ -1,19 +1,10 @@
 #include "RangeMapping.h"
 
-#include <algorithm>
+#include "kivo/Decibels.h"
+
 #include <cmath>
 
-namespace
-{
-constexpr float c_minimumDecibels = -100.0f;
-
-float gainToDecibels(float gain)
-{
-    if (gain <= 0.0f)
-        return c_minimumDecibels;
-    return std::max(20.0f * std::log10(gain), c_minimumDecibels);
-}
-} // namespace
+using kivo::gainToDecibels;
 
 float mapFrom01ToLogarithmic(float rangeStart, float rangeEnd, float position)
 {
@@ -31,7 +22,7 @@ float mapFrom01ToDecibelGain(float rangeStart, float rangeEnd, float position)
 {
     const auto startDecibels = gainToDecibels(rangeStart);
     const auto decibels = startDecibels + (gainToDecibels(rangeEnd) - startDecibels) * position;
-    return decibels > c_minimumDecibels ? std::pow(10.0f, decibels * 0.05f) : 0.0f;
+    return kivo::decibelsToGain(decibels);
 }
 
 float mapFromDecibelGainTo01(float rangeStart, float rangeEnd, float gain)

@@ -36,6 +36,6 @@ void SpectrogramData::pushData(const juce::AudioBuffer<float>& buffer)
         consumed = false;
         writeIndex = 0;
         juce::FloatVectorOperations::clear(fillBuffer, 2 * fftSize);
-        sendChangeMessage();
+        relay.changed(0);
     }
 }

@@ -3,10 +3,12 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
+#include "ChangeMessageRelay.h"
+
 // Carries the signal entering the equaliser from the audio thread to the curve
 // editor's spectrum: the channels are averaged into mono blocks of fftSize
 // samples in a locked double buffer, and every completed block is announced
-// with a change message. The reader transforms the ready block in place with
+// with a change message on the message thread. The reader transforms the ready block in place with
 // fft while it holds lock, and sets consumed once it has.
 class SpectrogramData : public juce::ChangeBroadcaster
 {
@@ -34,5 +36,8 @@ public:
     int writeIndex = 0;
 
 private:
+    // Announces completed blocks without posting from the audio thread.
+    ChangeMessageRelay relay{{this}};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpectrogramData)
 };

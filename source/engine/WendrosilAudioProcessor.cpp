@@ -4,7 +4,7 @@
 #include "WendrosilAudioProcessorEditor.h"
 
 #include "ParameterText.h"
-#include "XmlTextChecker.h"
+#include "XmlTreeReader.h"
 #include "presets/PresetManager.h"
 
 #include <BinaryData.h>
@@ -19,9 +19,9 @@ const juce::Identifier c_stateType{"Wendrosil"};
 
 // Reads the document out of the framework's binary XML wrapper ("VC2!", the
 // text's length, the text, a zero byte) as the framework's getXmlFromBinary
-// does, but checks the text before the framework's XML reader sees it: that
-// reader trusts its input, and a damaged blob could make it read past the
-// end, loop for ever or exhaust the stack.
+// does, but parses the text with XmlTreeReader: the framework's XML reader
+// trusts its input, and a damaged blob could make it read past the end, loop
+// for ever or exhaust the stack, freezing the host while it opens a project.
 std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeInBytes)
 {
     constexpr int headerSize = 8;
@@ -35,11 +35,8 @@ std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeIn
 
     const auto* text = static_cast<const char*>(data) + headerSize;
     const auto available = std::min(sizeInBytes - headerSize, length);
-    const auto textLength = static_cast<int>(std::find(text, text + available, '\0') - text);
-    if (!juce::CharPointer_UTF8::isValidString(text, textLength))
-        return nullptr;
-
-    return XmlTextChecker::parse(juce::String::fromUTF8(text, textLength));
+    const auto textLength = std::find(text, text + available, '\0') - text;
+    return XmlTreeReader::parse(text, static_cast<size_t>(textLength)); // refuses bad UTF-8 too
 }
 
 juce::NormalisableRange<float> skewedRange(float start, float end, float centre)
@@ -73,6 +70,12 @@ juce::AudioParameterFloatAttributes twoDecimals(const juce::String& label)
     return juce::AudioParameterFloatAttributes().withLabel(label).withStringFromValueFunction(
         decimalToString<2>);
 }
+
+// The longest tail the settings can produce: the longest decay (10 s),
+// stretched by the largest diffusion (delay lines 2^0.5 times as long), after
+// the longest pre-delay (250 ms), rounded up to whole seconds. A constant,
+// since the framework's VST3 wrapper does not pass a changed tail on to the host.
+constexpr double c_tailLengthSeconds = 15.0;
 
 // The side-chain compressor never gets an attack of zero from the host.
 constexpr float c_shortestForwardedAttackMs = 0.1f;
@@ -406,7 +409,7 @@ void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::Aud
 
 double WendrosilAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return c_tailLengthSeconds;
 }
 
 bool WendrosilAudioProcessor::acceptsMidi() const

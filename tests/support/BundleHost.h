@@ -51,16 +51,20 @@ inline juce::AudioProcessorParameter* parameterWithId(juce::AudioPluginInstance&
 
 // The hosted instance's state is the framework's wrapper around the VST3
 // component state, which starts with the plug-in's own state blob.
-inline juce::MemoryBlock hostStateFor(const juce::XmlElement& document)
+inline juce::MemoryBlock hostStateForBlob(const juce::MemoryBlock& pluginBlob)
 {
-    juce::MemoryBlock pluginBlob;
-    juce::AudioProcessor::copyXmlToBinary(document, pluginBlob);
-
     juce::XmlElement wrapper("VST3PluginState");
     wrapper.createNewChildElement("IComponent")->addTextElement(pluginBlob.toBase64Encoding());
     juce::MemoryBlock hostBlob;
     juce::AudioProcessor::copyXmlToBinary(wrapper, hostBlob);
     return hostBlob;
+}
+
+inline juce::MemoryBlock hostStateFor(const juce::XmlElement& document)
+{
+    juce::MemoryBlock pluginBlob;
+    juce::AudioProcessor::copyXmlToBinary(document, pluginBlob);
+    return hostStateForBlob(pluginBlob);
 }
 
 inline std::unique_ptr<juce::XmlElement> pluginStateOf(juce::AudioPluginInstance& plugin)

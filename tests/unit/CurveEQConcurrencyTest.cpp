@@ -39,7 +39,7 @@ void fillWithNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
 std::vector<float> impulseResponse(CurveEQProcessor& eq, int length)
 {
     for (auto& filter : eq.filters)
-        filter->reset();
+        filter.reset();
     juce::AudioBuffer<float> buffer(2, length);
     buffer.clear();
     buffer.setSample(0, 0, 1.0f);

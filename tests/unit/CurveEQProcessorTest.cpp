@@ -190,7 +190,7 @@ struct MakerCase
     std::function<Coefficients::Ptr(double, float, float, float)> make; // rate, fc, q, gain
 };
 
-TEST_F(CurveEQ, EachTypeUsesItsMakerWithFrequencyLimitedToHalfTheRate)
+TEST_F(CurveEQ, EachTypeUsesItsMakerWithFrequencyLimitedJustBelowHalfTheRate)
 {
     const MakerCase cases[] = {
         {highPass, [](double sr, float fc, float, float g) { return Coefficients::makeHighPass(sr, fc, g); }},
@@ -202,8 +202,8 @@ TEST_F(CurveEQ, EachTypeUsesItsMakerWithFrequencyLimitedToHalfTheRate)
          [](double sr, float fc, float q, float g) { return Coefficients::makeLowShelf(sr, fc, q, g); }},
         {lowPass, [](double sr, float fc, float, float g) { return Coefficients::makeLowPass(sr, fc, g); }},
     };
-    // At 32 kHz the top of the range is limited to 16 kHz; below half the rate
-    // the band's own frequency is used.
+    // At 32 kHz the top of the range is limited to 0.49 times the rate, 15680 Hz;
+    // below that the band's own frequency is used.
     const struct
     {
         double sampleRate;
@@ -220,7 +220,7 @@ TEST_F(CurveEQ, EachTypeUsesItsMakerWithFrequencyLimitedToHalfTheRate)
 
             const auto& parameters = eq.bandParameters[4];
             ASSERT_GT(parameters.freq->get(), rate.limited ? 16000.0f : 0.0f);
-            const auto fc = rate.limited ? 16000.0f : parameters.freq->get();
+            const auto fc = rate.limited ? 32000.0f * 0.49f : parameters.freq->get();
             const auto expected =
                 makerCase.make(rate.sampleRate, fc, parameters.q->get(), parameters.gain->get());
             EXPECT_EQ(coefficientsOf(4), valuesOf(expected));

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -45,22 +47,31 @@ juce::AudioBuffer<float> noiseBlock(int channels, int numSamples)
     return buffer;
 }
 
-// Processes blocks of several sizes, the longest first, and counts what the
-// processBlock calls allocated.
+// Processes blocks of several sizes, the longest first, on a thread of its
+// own as a host's audio thread would, and counts what the parameter moves
+// before each block and the processBlock calls allocated.
 long allocationsWhileProcessing(juce::AudioProcessor& node, int channels,
                                 const std::function<void(int)>& between)
 {
-    juce::MidiBuffer midi;
-    long allocations = 0;
-    int round = 0;
+    std::vector<juce::AudioBuffer<float>> blocks;
     for (int size : {4096, 1, 63, 64, 65, 512, 4096})
-    {
-        auto block = noiseBlock(channels, size);
-        between(round++);
-        allocation_counter::ScopedCheck guard;
-        node.processBlock(block, midi);
-        allocations += guard.allocations();
-    }
+        blocks.push_back(noiseBlock(channels, size));
+
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            int round = 0;
+            allocation_counter::ScopedCheck guard;
+            for (auto& block : blocks)
+            {
+                between(round++);
+                node.processBlock(block, midi);
+            }
+            allocations = guard.allocations();
+        });
+    audio.join();
     return allocations;
 }
 
@@ -92,13 +103,11 @@ TEST_F(NodeAllocation, ReverbSampleRateMultiplierChangeAllocatesNothingOncePrepa
     for (double rate : {44100.0, 48000.0, 96000.0})
     {
         ReverbProcessor2 reverb;
-        reverb.prepareToPlay(rate, 512);
-        for (float multiplier : {0.5f, -0.5f, 0.0f, 0.4999f, -0.25f, 0.5f})
-        {
-            allocation_counter::ScopedCheck guard;
-            setReal(reverb.sampleRateMultParameter, multiplier);
-            EXPECT_EQ(guard.allocations(), 0) << rate << " Hz, multiplier " << multiplier;
-        }
+        reverb.prepareToPlay(rate, 4096);
+        const float multipliers[] = {0.5f, -0.5f, 0.0f, 0.4999f, -0.25f, 0.5f};
+        const auto moveMultiplier = [&](int round)
+        { setReal(reverb.sampleRateMultParameter, multipliers[round % 6]); };
+        EXPECT_EQ(allocationsWhileProcessing(reverb, 2, moveMultiplier), 0) << rate << " Hz";
     }
 }
 

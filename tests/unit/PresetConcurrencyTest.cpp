@@ -1,48 +1,109 @@
-#include "WendrosilAudioProcessor.h"
-#include "presets/PresetManager.h"
+#include "support/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
+
+using namespace preset_test;
 
 namespace
 {
-// Hosts send automation values block after block, most of them unchanged. While
-// such values arrive on the audio thread, the message thread loads presets that
-// leave the automated parameter where it is: the modified check reads the
-// parameter's snapshot entry while the loads refresh it. Values equal to the
-// preset's must never mark it modified, and under ThreadSanitizer the two
-// threads must meet without a reported race.
-TEST(PresetConcurrency, UnchangedAutomationDuringPresetLoadsLeavesThePresetClean)
+// Counts what a preset bar would be told that the preset became modified.
+struct ModifiedNoticeCounter : PresetChangeListener
 {
+    void onPresetChanged(PresetInfo) override {}
+    void onPresetModifiedStateChanged(bool isModified) override { notices += isModified ? 1 : 0; }
+    void onPresetFavouriteStateChanged(PresetInfo) override {}
+    void onPresetListChanged() override {}
+
+    int notices = 0;
+};
+
+int occurrences(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+        ++count;
+    return count;
+}
+
+// Runs the message loop until `done` or until two seconds have passed.
+void deliverUntil(const std::function<bool()>& done, int minimumMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil(minimumMs);
+    while (!done() && juce::Time::getMillisecondCounter() - start < 2000)
+        messages->runDispatchLoopUntil(10);
+}
+
+// Hosts send automation block after block. While an audio thread sends values
+// of "dry" without pause, the message thread loads presets one after another,
+// each time letting the message loop run until a notice that the preset
+// became modified could have arrived. Returns the loads made; the notices and
+// log lines are counted by the caller. Every factory preset holds a dry gain
+// of 1, and "dry" reaches no node, so nothing else orders the two threads.
+class PresetConcurrency : public ::testing::Test
+{
+protected:
+    TemporaryHome home;
     WendrosilAudioProcessor processor;
-    auto& presets = *processor.presetManager;
+    PresetManager& presets = *processor.presetManager;
+    ModifiedNoticeCounter presetBar;
+    CapturedOutput output;
 
-    // Every factory preset holds a dry gain of 1. A parameter that reaches the
-    // reverb would order the two threads through the reverb's lock.
-    auto* dry = processor.dryParameter;
-    const float value = dry->convertTo0to1(1.0f);
-    dry->setValueNotifyingHost(value);
-    presets.setCurrentPreset(presets.factoryPresets.getFirst().id);
+    void SetUp() override { presets.addListener(&presetBar); }
+    void TearDown() override { presets.removeListener(&presetBar); }
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> changes{0};
-    std::thread audio(
-        [&]
-        {
-            while (!stop.load())
+    int loadWhileAutomating(const std::function<float(long)>& dryGainOfChange, bool expectNotice)
+    {
+        auto* dry = processor.dryParameter;
+        std::atomic<bool> stop{false};
+        std::atomic<long> changes{0};
+        std::thread audio(
+            [&]
             {
-                dry->setValueNotifyingHost(value);
-                ++changes;
-            }
-        });
+                for (long change = 0; !stop.load(); ++change, ++changes)
+                    dry->setValueNotifyingHost(dry->convertTo0to1(dryGainOfChange(change)));
+            });
 
-    for (int load = 0; load < 120 || changes.load() < 1000; ++load)
-        presets.setCurrentPreset(presets.factoryPresets[load % presets.factoryPresets.size()].id);
+        int loads = 0;
+        for (; loads < 40 || changes.load() < 1000; ++loads)
+        {
+            const int before = presetBar.notices;
+            presets.setCurrentPreset(presets.factoryPresets[loads % presets.factoryPresets.size()].id);
+            deliverUntil([&] { return !expectNotice || presetBar.notices > before; }, 25);
+        }
 
-    stop = true;
-    audio.join();
-    EXPECT_FALSE(presets.isModified.load());
+        stop = true;
+        audio.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(60); // anything still on its way
+        return loads;
+    }
+};
+
+// Values equal to the preset's must never mark it modified, not even for the
+// moment until the next load makes it clean again: the modified check reads
+// the snapshot while each load rewrites it.
+TEST_F(PresetConcurrency, UnchangedAutomationDuringPresetLoadsNeverMarksThePresetModified)
+{
+    const int loads = loadWhileAutomating([](long) { return 1.0f; }, false);
+    EXPECT_GE(loads, 40);
+    EXPECT_EQ(presetBar.notices, 0);
+    EXPECT_EQ(occurrences(output.text(), "Current preset is now modified\n"), 0);
+}
+
+// Values that differ from every preset mark each freshly loaded preset modified
+// at the audio thread's next change: one notice and one log line per load, on
+// the message thread, however the threads interleave.
+TEST_F(PresetConcurrency, ChangingAutomationMarksEveryLoadedPresetModifiedOnce)
+{
+    const int loads = loadWhileAutomating([](long change) { return (change & 1) != 0 ? 0.5f : 0.25f; }, true);
+    EXPECT_EQ(presetBar.notices, loads);
+    EXPECT_EQ(occurrences(output.text(), "Current preset is now modified\n"), loads);
+    EXPECT_TRUE(presets.isModified.load());
 }
 } // namespace

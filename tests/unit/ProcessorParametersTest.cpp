@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 struct OwnParameter
@@ -129,7 +131,6 @@ TEST_F(ProcessorParameters, HostFacingAnswers)
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ(processor.getBypassParameter(), processor.bypassParameter);
     EXPECT_TRUE(processor.hasEditor());
     EXPECT_EQ(processor.getNumPrograms(), 1);
@@ -140,6 +141,23 @@ TEST_F(ProcessorParameters, HostFacingAnswers)
     processor.changeProgramName(0, "x");
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getProgramName(0), "");
+}
+
+// A host that stops calling a plug-in once its input falls silent must keep it
+// running for the longest tail any settings can make: the longest decay,
+// stretched by the largest diffusion, after the longest pre-delay.
+TEST_F(ProcessorParameters, TailCoversTheLongestSettingsInWholeSeconds)
+{
+    const double longestDecay = processor.reverb.decayTimeParameter->getNormalisableRange().end;
+    const double largestStretch =
+        std::pow(2.0, processor.reverb.sampleRateMultParameter->getNormalisableRange().end);
+    const double longestPreDelay = processor.preDelayTimeParameter->getNormalisableRange().end / 1000.0;
+    const double longest = longestDecay * largestStretch + longestPreDelay;
+
+    const double tail = processor.getTailLengthSeconds();
+    EXPECT_GE(tail, longest);
+    EXPECT_LT(tail, longest + 1.0);
+    EXPECT_EQ(tail, std::ceil(tail));
 }
 
 TEST_F(ProcessorParameters, BusesAreStereoInputAndOutput)

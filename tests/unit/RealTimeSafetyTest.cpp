@@ -1,6 +1,5 @@
 #include "WendrosilAudioProcessor.h"
 #include "support/AllocationCounter.h"
-#include "support/FactoryPresetBlobs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,6 @@ namespace
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
 
-void setReal(juce::RangedAudioParameter* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 juce::AudioBuffer<float> noise(int numSamples, juce::Random& random)
 {
     juce::AudioBuffer<float> buffer(2, numSamples);
@@ -25,10 +19,45 @@ juce::AudioBuffer<float> noise(int numSamples, juce::Random& random)
     return buffer;
 }
 
-// What a host's audio thread does between and inside blocks: automation of
-// the equaliser mode, the mute, the pre-delay and the diffusion, which resizes
-// the reverb's delay lines, then blocks of the prepared size, a smaller one and
-// one larger than announced. Returns the heap allocations it made.
+// Stands in for the curve editor: listens to every band's change broadcaster
+// and to the spectrum feed, so that their change messages are really sent.
+struct StandInCurveEditor : juce::ChangeListener
+{
+    explicit StandInCurveEditor(WendrosilAudioProcessor& p) : processor(p)
+    {
+        for (auto* broadcaster : processor.curveEQ.broadcasters)
+            broadcaster->addChangeListener(this);
+        processor.spectrogramData.addChangeListener(this);
+    }
+    ~StandInCurveEditor() override
+    {
+        for (auto* broadcaster : processor.curveEQ.broadcasters)
+            broadcaster->removeChangeListener(this);
+        processor.spectrogramData.removeChangeListener(this);
+    }
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
+
+    WendrosilAudioProcessor& processor;
+    int changes = 0;
+};
+
+// Stands in for the preset bar: counts the modified notices.
+struct StandInPresetBar : PresetChangeListener
+{
+    void onPresetChanged(PresetInfo) override {}
+    void onPresetModifiedStateChanged(bool isModified) override { modifiedNotices += isModified ? 1 : 0; }
+    void onPresetFavouriteStateChanged(PresetInfo) override {}
+    void onPresetListChanged() override {}
+
+    int modifiedNotices = 0;
+};
+
+// What a host's audio thread does: before each block it delivers automation
+// of every parameter, the 64 band parameters included (the VST3 wrapper hands
+// changes over inside its process call), then it processes blocks of the
+// prepared size, a smaller one and one larger than announced. The very first
+// change is the first one since a preset load. Returns the heap allocations
+// this thread made, the automation included.
 long playWithAutomation(WendrosilAudioProcessor& processor)
 {
     juce::Random random(11);
@@ -36,20 +65,24 @@ long playWithAutomation(WendrosilAudioProcessor& processor)
     for (int size : {c_block, 7, 4 * c_block})
         blocks.push_back(noise(size, random));
     juce::MidiBuffer midi;
-
-    const float preDelays[] = {0.0f, 3.3f, 120.0f, 250.0f};
-    const float diffusions[] = {1.0f, 0.0f, 0.37f, 0.5f};
+    const auto& parameters = processor.getParameters();
 
     allocation_counter::ScopedCheck check;
-    for (int round = 0; round < 8; ++round)
+    for (int round = 0; round < 6; ++round)
     {
-        processor.eqModeParameter->setValueNotifyingHost(static_cast<float>(round & 1));
-        processor.bypassParameter->setValueNotifyingHost(static_cast<float>((round >> 2) & 1));
-        setReal(processor.preDelayTimeParameter, preDelays[round % 4]);
-        setReal(processor.diffusionParameter, diffusions[(round + 1) % 4]);
-
         for (auto& block : blocks)
         {
+            for (int index = 0; index < parameters.size(); ++index)
+            {
+                // Mute for a while in the middle, so that unmuting is automated too.
+                const float value =
+                    parameters[index] == processor.bypassParameter
+                        ? static_cast<float>(round == 2)
+                        : std::fmod(0.37f * static_cast<float>(index + 1) + 0.29f * static_cast<float>(round),
+                                    1.0f);
+                parameters[index]->setValueNotifyingHost(value);
+            }
+
             const juce::ScopedLock callbackLock(processor.getCallbackLock());
             processor.processBlock(block, midi);
         }
@@ -57,26 +90,27 @@ long playWithAutomation(WendrosilAudioProcessor& processor)
     return check.allocations();
 }
 
-TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPreset)
+TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPresetWithEveryParameterAutomated)
 {
     if (!allocation_counter::isAvailable)
         GTEST_SKIP() << "allocation counting is unavailable in sanitizer builds";
 
     WendrosilAudioProcessor processor;
     processor.prepareToPlay(c_rate, c_block);
+    auto& presets = *processor.presetManager;
+    StandInCurveEditor curveEditor(processor);
+    StandInPresetBar presetBar;
+    presets.addListener(&presetBar);
 
-    const auto presets = factory_preset_blobs::all();
-    ASSERT_EQ(presets.size(), 36u);
-    for (const auto& preset : presets)
+    ASSERT_EQ(presets.factoryPresets.size(), 36);
+    int loads = 0;
+    for (const auto& preset : presets.factoryPresets)
     {
-        // The restore runs on the message thread, as a host's does.
-        processor.setStateInformation(preset.data.getData(), static_cast<int>(preset.data.getSize()));
-
-        // The first change that differs from the current preset tells the
-        // preset bar once, through a message posted to the message thread;
-        // that one may allocate, so it is made here, away from the audio thread.
-        processor.bypassParameter->setValueNotifyingHost(1.0f);
-        processor.bypassParameter->setValueNotifyingHost(0.0f);
+        // The user picks the preset on the message thread; the host's
+        // automation then moves it away from the preset on the audio thread.
+        presets.setCurrentPreset(preset.id);
+        ++loads;
+        ASSERT_FALSE(presets.isModified.load()) << preset.name;
 
         // The header's mascot was clicked: the sound plays through every round.
         processor.startClickSound();
@@ -85,6 +119,12 @@ TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPreset)
         std::thread audio([&] { allocations = playWithAutomation(processor); });
         audio.join();
         EXPECT_EQ(allocations, 0) << preset.name;
+
+        // What the audio thread handed over arrives on the message thread.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(presetBar.modifiedNotices, loads) << preset.name;
     }
+    EXPECT_GT(curveEditor.changes, 0);
+    presets.removeListener(&presetBar);
 }
 } // namespace

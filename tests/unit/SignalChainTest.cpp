@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -281,28 +284,36 @@ TEST_F(SignalChain, TheSpectrumShowsTheSignalBeforeTheEqualiser)
     }
 }
 
-TEST_F(SignalChain, ProcessBlockAllocatesNothing)
+// A host moves parameters on its audio thread, between or inside its process
+// calls; each move and the block after it are counted together.
+TEST_F(SignalChain, ProcessBlockAllocatesNothingWithParametersMovedOnTheAudioThread)
 {
     if (!allocation_counter::isAvailable)
         GTEST_SKIP() << "allocation counting is unavailable in sanitizer builds";
 
-    auto buffer = noise(4 * c_block, 4);
-    auto run = [&](const char* what)
-    {
-        allocation_counter::ScopedCheck check;
-        process(buffer);
-        EXPECT_EQ(check.allocations(), 0) << what;
+    const std::pair<const char*, std::function<void()>> moves[] = {
+        {"click sound, wet only", [] {}},
+        {"wet + dry", [this] { processor.eqModeParameter->setValueNotifyingHost(1.0f); }},
+        {"longest pre-delay", [this] { setReal(processor.preDelayTimeParameter, 250.0f); }},
+        {"short pre-delay", [this] { setReal(processor.preDelayTimeParameter, 3.3f); }},
+        {"diffusion resizes the reverb", [this] { setReal(processor.diffusionParameter, 1.0f); }},
+        {"bypass", [this] { processor.bypassParameter->setValueNotifyingHost(1.0f); }},
+        {"unmuted again", [this] { processor.bypassParameter->setValueNotifyingHost(0.0f); }},
     };
 
+    auto buffer = noise(4 * c_block, 4);
     processor.startClickSound();
-    run("click sound, wet only");
-    processor.eqModeParameter->setValueNotifyingHost(1.0f);
-    run("wet + dry");
-    setReal(processor.preDelayTimeParameter, 250.0f);
-    run("longest pre-delay");
-    setReal(processor.preDelayTimeParameter, 3.3f);
-    run("short pre-delay");
-    processor.bypassParameter->setValueNotifyingHost(1.0f);
-    run("bypass");
+    std::thread audio(
+        [&]
+        {
+            for (const auto& [what, move] : moves)
+            {
+                allocation_counter::ScopedCheck check;
+                move();
+                process(buffer);
+                EXPECT_EQ(check.allocations(), 0) << what;
+            }
+        });
+    audio.join();
 }
 } // namespace

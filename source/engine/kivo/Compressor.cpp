@@ -1,6 +1,7 @@
 #include "Compressor.h"
 
 #include "DecimalText.h"
+#include "Decibels.h"
 
 #include <cmath>
 
@@ -8,6 +9,9 @@ namespace kivo
 {
 namespace
 {
+// The threshold reaches further down than other levels.
+constexpr float c_thresholdFloorDecibels = -200.0f;
+
 // ln 0.5 as the single-precision constant the coefficients are built from.
 constexpr float c_lnHalf = -0.6931471824645996f;
 
@@ -33,11 +37,6 @@ float halfLifeCoefficient(float milliseconds, double sampleRate)
         return 0.0f;
     const float seconds = milliseconds / 1000.0f;
     return static_cast<float>(std::exp(static_cast<double>(c_lnHalf) / (seconds * sampleRate)));
-}
-
-float decibelsToGain(float decibels, float minusInfinityDecibels)
-{
-    return decibels > minusInfinityDecibels ? std::pow(10.0f, decibels * 0.05f) : 0.0f;
 }
 } // namespace
 
@@ -106,7 +105,7 @@ void Compressor::updateDetector(Detector& detector) const noexcept
     detector.attackCoefficient = halfLifeCoefficient(attackParameter->get(), detector.sampleRate);
     detector.releaseCoefficient = halfLifeCoefficient(releaseParameter->get(), detector.sampleRate);
     detector.peakReleaseCoefficient = halfLifeCoefficient(pfReleaseParameter->get(), detector.sampleRate);
-    detector.threshold = decibelsToGain(thresholdParameter->get(), -200.0f);
+    detector.threshold = decibelsToGain(thresholdParameter->get(), c_thresholdFloorDecibels);
     detector.inverseThreshold = 1.0f / detector.threshold;
     detector.inverseRatio = 1.0f / ratioParameter->get();
 }
@@ -165,7 +164,7 @@ void Compressor::applyMakeUpGain(juce::AudioBuffer<float>& buffer) noexcept
 
 float Compressor::makeUpGainTarget() const noexcept
 {
-    return decibelsToGain(gainParameter->get(), -100.0f);
+    return decibelsToGain(gainParameter->get());
 }
 
 void Compressor::parameterValueChanged(int parameterIndex, float)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Decibels.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ template <int NumDecimals> juce::String linearGainToDecibelString(float gain, in
     if (std::abs(static_cast<double>(gain - 1.0f) * 10.0) < 1.0)
         gain = 1.0f;
 
-    const auto decibels = gain > 0.0f ? std::max(20.0f * std::log10(gain), -100.0f) : -100.0f;
+    const auto decibels = gainToDecibels(gain);
     static const char format[] = {'%', '.', static_cast<char>('0' + NumDecimals), 'f', '\0'};
     const auto text = juce::String::formatted(format, static_cast<double>(decibels));
     return gain > 1.0f ? "+" + text : text;

@@ -2,7 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "WendrosilAudioProcessor.h"
-#include "XmlTextChecker.h"
+#include "XmlTreeReader.h"
 
 #include <BinaryData.h>
 
@@ -19,6 +19,8 @@ const juce::String c_userCategory{"User Presets"};
 const juce::String c_presetExtension{".xml"};
 const juce::String c_favouritesFileName{"favourites.txt"};
 constexpr int c_rescanIntervalMs = 1000;
+// How often the message thread looks for a change that made the preset modified.
+constexpr int c_modifiedPollIntervalMs = 20;
 constexpr int c_favouritesBufferSize = 16384;
 
 // A preset document is a few kilobytes. Anything far larger in the folder is
@@ -80,10 +82,9 @@ PresetException notAPresetDocument(const juce::String& where)
 
 juce::HashMap<juce::String, float> PresetManager::s_defaultValues;
 
-PresetManager::PresetManager(WendrosilAudioProcessor& owner) : processor(owner)
+PresetManager::PresetManager(WendrosilAudioProcessor& owner)
+    : processor(owner), parameterSnapshot(owner.getParameters().size())
 {
-    weakThis = this;
-
     buildFactoryPresets();
 
     // No listener is registered yet, so these notify nobody.
@@ -95,18 +96,17 @@ PresetManager::PresetManager(WendrosilAudioProcessor& owner) : processor(owner)
     currentPreset = factoryPresets.getFirst();
     isModified = false;
 
-    // Full size from here on, so that a refresh only overwrites entries while
-    // other threads may read them.
-    parameterSnapshot.ensureStorageAllocated(processor.getParameters().size());
     takeParameterSnapshot();
 
     processor.addListener(this);
     startTimer(c_rescanIntervalMs);
+    modifiedNotice.startTimer(c_modifiedPollIntervalMs);
 }
 
 PresetManager::~PresetManager()
 {
     stopTimer();
+    modifiedNotice.stopTimer();
     processor.removeListener(this);
 }
 
@@ -300,17 +300,15 @@ void PresetManager::setCurrentPreset(int id)
 
     // Everything is read and checked before the first parameter changes, so
     // that a bad document leaves the parameters and the current preset alone.
-    const auto text = readDocumentText(info);
-    if (!XmlTextChecker::isWellFormed(text))
+    // Read with XmlTreeReader, not the framework's reader, which could loop
+    // for ever on a damaged file, or follow a DOCTYPE to other files.
+    const auto root = XmlTreeReader::parse(readDocumentText(info));
+    if (root == nullptr)
         throw info.isUserPreset
             ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
             : notAPresetDocument("Factory preset '" + info.name + "'");
 
-    // Made from the checked text, not from the file: the framework's reader
-    // would otherwise decode the file's bytes unchecked and could follow a
-    // DOCTYPE to other files.
-    juce::XmlDocument document(text);
-    readPreset(document);
+    readPreset(*root);
     makeCurrent(info);
 }
 
@@ -337,16 +335,18 @@ juce::String PresetManager::readUserPresetText(const PresetInfo& preset) const
 
 void PresetManager::readPreset(juce::XmlDocument& document)
 {
-    const auto root = document.getDocumentElement();
-    if (root == nullptr)
-        return;
+    if (const auto root = document.getDocumentElement())
+        readPreset(*root);
+}
 
+void PresetManager::readPreset(const juce::XmlElement& root)
+{
     isLoading = true;
 
     // The root's tag plays no part: the tree keeps its own type, so that the
     // state the host saves next still opens in a fresh instance.
     juce::ValueTree newState(processor.parameterState->state.getType());
-    newState.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(*root), nullptr);
+    newState.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(root), nullptr);
     processor.replaceParameterState(newState);
 
     // Refreshed while the loading flag still keeps other threads from reading it.
@@ -413,8 +413,9 @@ void PresetManager::deletePreset(int id)
 
 void PresetManager::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float newValue)
 {
-    // May run on the audio thread: two flags and one float, and only the first
-    // change after a load goes further.
+    // May run on the audio thread: two flags and one float. The first change
+    // after a load only raises the flag; the log line and the listeners follow
+    // on the message thread (announceModified).
     if (isLoading || isModified)
         return;
 
@@ -424,22 +425,23 @@ void PresetManager::audioProcessorParameterChanged(juce::AudioProcessor*, int pa
     if (isModified.exchange(true))
         return; // another thread got there first
 
-    log("Current preset is now modified");
-    juce::MessageManager::callAsync(
-        [manager = weakThis]
-        {
-            if (auto* alive = manager.get())
-                alive->notifyModified();
-        });
+    modifiedChanges.fetch_add(1);
 }
 
-void PresetManager::notifyModified()
+void PresetManager::announceModified()
 {
-    // A load may have made a preset current since the change was posted; its
-    // listeners have then been told the preset is clean.
+    // Once for the changes from clean to modified since the last look. A load
+    // (or a save) that made a preset current since then has told the listeners
+    // the preset is clean.
+    const auto changes = modifiedChanges.load();
+    if (changes == seenModifiedChanges)
+        return;
+
+    seenModifiedChanges = changes;
     if (!isModified)
         return;
 
+    log("Current preset is now modified");
     for (auto* listener : juce::Array<PresetChangeListener*>(listeners))
         if (listeners.contains(listener))
             listener->onPresetModifiedStateChanged(true);

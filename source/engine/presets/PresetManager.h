@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterSnapshot.h"
 #include "PresetChangeListener.h"
 #include "PresetElementComparator.h"
 #include "PresetException.h"
@@ -56,10 +57,12 @@ public:
     void setPresetFavouriteState(int id, bool isFavourite);
     void deletePreset(int id);
 
-    // Applies a preset document to the parameters. The document must be made
-    // from text that has passed XmlTextChecker; a document without a root
-    // element changes nothing.
+    // Applies a preset document to the parameters; a document without a root
+    // element changes nothing. The framework's reader parses it, so it must be
+    // one of the plug-in's own: text from outside goes through XmlTreeReader
+    // and the overload taking the root element.
     void readPreset(juce::XmlDocument& document);
+    void readPreset(const juce::XmlElement& root);
 
     // The default real value of the parameter with this ID, or 0 when the
     // default preset holds no such ID. Parses the document once per process.
@@ -69,7 +72,7 @@ public:
     juce::Array<PresetInfo> factoryPresets;
     juce::Array<PresetInfo> userPresets; // in name order, ignoring case
     PresetInfo currentPreset;
-    juce::Array<float> parameterSnapshot; // normalised values by parameter index
+    ParameterSnapshot parameterSnapshot; // normalised values by parameter index
     std::atomic<bool> isModified{false};
     juce::Array<PresetChangeListener*> listeners;
     std::atomic<bool> isLoading{false};
@@ -88,15 +91,31 @@ private:
     void makeCurrent(const PresetInfo& preset);
     bool applyFavouriteFlag(PresetInfo& preset, bool isFavourite);
     void writeFavourites();
-    void notifyModified();
+    void announceModified();
 
     static juce::HashMap<juce::String, float> s_defaultValues;
 
-    // Handed to posted notifications so that one arriving after the manager
-    // is gone does nothing. Made once here: creating it lazily on the audio
-    // thread would allocate there and race with the message thread.
-    juce::WeakReference<PresetManager> weakThis;
+    // Carries the first change after a load from whichever thread made it to
+    // the message thread. That thread only raises isModified and counts the
+    // change (modifiedChanges); this timer, made with the manager, finds the
+    // count moved on the message thread, logs and notifies there. Posting a
+    // message instead would take the message queue's lock on the audio thread
+    // and allocate there whenever the queue is empty.
+    class ModifiedNotice : public juce::Timer
+    {
+    public:
+        explicit ModifiedNotice(PresetManager& owner) : manager(owner) {}
+        void timerCallback() override { manager.announceModified(); }
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE(PresetManager)
+    private:
+        PresetManager& manager;
+    };
+
+    // Changes from clean to modified so far, and how many of them the message
+    // thread has seen.
+    std::atomic<unsigned> modifiedChanges{0};
+    unsigned seenModifiedChanges = 0;
+    ModifiedNotice modifiedNotice{*this};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetManager)
 };

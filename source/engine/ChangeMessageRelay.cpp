@@ -1,0 +1,39 @@
+#include "ChangeMessageRelay.h"
+
+namespace
+{
+// Often enough for a display, rarely enough to cost nothing.
+constexpr int c_relayIntervalMs = 20;
+} // namespace
+
+ChangeMessageRelay::ChangeMessageRelay(const juce::Array<juce::ChangeBroadcaster*>& broadcastersToRelay)
+    : broadcasters(broadcastersToRelay),
+      pending(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(broadcasters.size())))
+{
+    for (int i = 0; i < broadcasters.size(); ++i)
+        pending[static_cast<size_t>(i)] = false;
+    startTimer(c_relayIntervalMs);
+}
+
+ChangeMessageRelay::~ChangeMessageRelay()
+{
+    stopTimer();
+}
+
+void ChangeMessageRelay::changed(int index) noexcept
+{
+    if (!juce::isPositiveAndBelow(index, broadcasters.size()))
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        broadcasters.getUnchecked(index)->sendChangeMessage();
+    else
+        pending[static_cast<size_t>(index)].store(true, std::memory_order_release);
+}
+
+void ChangeMessageRelay::timerCallback()
+{
+    for (int i = 0; i < broadcasters.size(); ++i)
+        if (pending[static_cast<size_t>(i)].exchange(false, std::memory_order_acquire))
+            broadcasters.getUnchecked(i)->sendChangeMessage();
+}

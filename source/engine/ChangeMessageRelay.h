@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+// Sends change messages for broadcasters whose changes can happen on the audio
+// thread. Posting a message there would take the message queue's lock and, on
+// Linux, allocate whenever the queue is empty. So a change made off the
+// message thread only raises the broadcaster's flag, and a timer on the
+// message thread sends the message; a change on the message thread sends it at
+// once. Nothing is sent once the relay is gone.
+class ChangeMessageRelay : private juce::Timer
+{
+public:
+    // The broadcasters, fixed for the relay's life; each must outlive it.
+    explicit ChangeMessageRelay(const juce::Array<juce::ChangeBroadcaster*>& broadcastersToRelay);
+    ~ChangeMessageRelay() override;
+
+    // Announces a change of the broadcaster at this index. Safe from any
+    // thread; neither allocates nor locks off the message thread.
+    void changed(int index) noexcept;
+
+private:
+    void timerCallback() override;
+
+    const juce::Array<juce::ChangeBroadcaster*> broadcasters;
+    const std::unique_ptr<std::atomic<bool>[]> pending;
+
+    JUCE_DECLARE_NON_COPYABLE(ChangeMessageRelay)
+};

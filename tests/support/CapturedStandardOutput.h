@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace captured_output
+{
+// Collects what anything in the process, the loaded bundle included, writes to
+// the standard output's file descriptor.
+class CapturedStandardOutput
+{
+public:
+    CapturedStandardOutput() : file(std::tmpfile())
+    {
+        flushAll();
+        saved = dup(STDOUT_FILENO);
+        dup2(fileno(file), STDOUT_FILENO);
+    }
+
+    ~CapturedStandardOutput()
+    {
+        if (saved >= 0)
+            restore();
+        std::fclose(file);
+    }
+
+    // What was written so far, without ending the capture.
+    std::string text()
+    {
+        flushAll();
+        std::string written;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            written += static_cast<char>(c);
+        return written;
+    }
+
+    std::string finish()
+    {
+        restore();
+        std::string text;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    static void flushAll()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+    }
+
+    void restore()
+    {
+        flushAll();
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        saved = -1;
+    }
+
+    std::FILE* file;
+    int saved = -1;
+};
+
+inline int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The bundle logs on its own message thread, a little after the change: waits
+// until the line has come (or two seconds have passed), then a little longer
+// for any that should not come.
+inline int linesAfterTheBundleLogged(CapturedStandardOutput& output, const std::string& line, int expected)
+{
+    for (int waited = 0; waited < 2000 && occurrences(output.text(), line) < expected; waited += 10)
+        juce::Thread::sleep(10);
+    juce::Thread::sleep(100);
+    return occurrences(output.text(), line);
+}
+
+} // namespace captured_output

@@ -1,0 +1,178 @@
+#include "XmlTreeReader.h"
+
+#include "WendrosilAudioProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "support/HangGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace
+{
+using namespace std::string_literals;
+
+// The tree the framework's reader builds from the same text, for texts on
+// which that reader is known to return.
+void expectSameTreeAsTheFrameworkReader(const juce::String& text, const juce::String& what)
+{
+    SCOPED_TRACE(what.toStdString());
+    const auto ours = XmlTreeReader::parse(text);
+    const auto theirs = juce::parseXML(text);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_TRUE(ours->isEquivalentTo(theirs.get(), false)) << "read:\n"
+                                                           << ours->toString() << "\nframework:\n"
+                                                           << theirs->toString();
+}
+
+// The document's bytes inside a state blob, cut where the processor cuts them.
+std::string textOfStateBlob(const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*>(blob.getData());
+    const auto length = std::min<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4), blob.getSize() - 8);
+    return std::string(bytes + 8, std::find(bytes + 8, bytes + 8 + length, '\0'));
+}
+
+TEST(XmlTreeReader, BuildsTheFrameworksTreeForEveryFactoryPresetAndTheDefaultState)
+{
+    const auto presets = FactoryPresets::list();
+    ASSERT_EQ(presets.size(), 36u);
+    for (const auto& preset : presets)
+        expectSameTreeAsTheFrameworkReader(FactoryPresets::readDocument(preset), preset.name);
+
+    WendrosilAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    expectSameTreeAsTheFrameworkReader(juce::String::fromUTF8(textOfStateBlob(state).c_str()),
+                                       "default state");
+}
+
+TEST(XmlTreeReader, BuildsTheFrameworksTreeForEveryWellFormedFuzzSeed)
+{
+    // Seeds that are damaged on purpose; on some of them the framework's
+    // reader would never return.
+    const std::set<juce::String> refused{
+        "malformed-utf8.bin",  "hang-pi-in-root.bin",  "hang-pi-in-param.bin", "doctype-entities.bin",
+        "hang-pi-in-root.xml", "hang-pi-in-param.xml", "doctype-entities.xml"};
+
+    const juce::File corpus(WENDROSIL_FUZZ_CORPUS_DIR);
+    int compared = 0;
+    for (const auto* folder : {"state", "presetfile"})
+    {
+        for (const auto& file : corpus.getChildFile(folder).findChildFiles(juce::File::findFiles, false))
+        {
+            juce::MemoryBlock data;
+            ASSERT_TRUE(file.loadFileAsData(data));
+            const auto bytes = juce::String(folder) == "state"
+                                   ? textOfStateBlob(data)
+                                   : std::string(static_cast<const char*>(data.getData()), data.getSize());
+
+            if (refused.count(file.getFileName()) != 0)
+            {
+                EXPECT_EQ(XmlTreeReader::parse(bytes.data(), bytes.size()), nullptr) << file.getFileName();
+                continue;
+            }
+            expectSameTreeAsTheFrameworkReader(juce::String::fromUTF8(bytes.data(), (int)bytes.size()),
+                                               file.getFileName());
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 70);
+}
+
+TEST(XmlTreeReader, BuildsTextItemsAsTheFrameworksReaderDoes)
+{
+    for (const char* text : {
+             "<W>\r\n  <P a='1' b=\"&lt;&amp;&#65;&#x42;&quot;\"/>\r\n</W>\r\n",
+             "<W>one<!-- skipped -->two<P/> three &amp; four <![CDATA[<raw>]]><![CDATA[]]>\n</W>",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><W>\xc3\xa9t\xc3\xa9<!-- c --></W><!-- after "
+             "-->\n",
+         })
+        expectSameTreeAsTheFrameworkReader(juce::String::fromUTF8(text), text);
+}
+
+struct RefusedText
+{
+    const char* what;
+    std::string text;
+};
+
+TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
+{
+    auto nested = [](int depth)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    auto children = [](int count)
+    {
+        std::string text = "<W>";
+        for (int i = 0; i < count; ++i)
+            text += "<P/>";
+        return text + "</W>";
+    };
+    const std::string laughs =
+        "<!DOCTYPE W [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
+
+    const RefusedText cases[] = {
+        {"processing instruction then text in the root", "<W><?x y?>text</W>"},
+        {"processing instruction then text in a child", "<W><P id=\"wet\" value=\"0.5\"><?x y?>text</P></W>"},
+        {"processing instruction alone in the root", "<W><?x?></W>"},
+        {"processing instruction after the declaration",
+         "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><W/>"},
+        {"processing instruction after the root", "<W/><?x y?>"},
+        {"declaration after white space", " <?xml version=\"1.0\"?><W/>"},
+        {"DOCTYPE", "<!DOCTYPE W><W/>"},
+        {"DOCTYPE with nested entities", laughs + "<W><P value=\"&d;\"/></W>"},
+        {"undeclared entity", "<W>&lol;</W>"},
+        {"empty", ""},
+        {"not XML", "just some words"},
+        {"unclosed root", "<W><P id=\"wet\" value=\"0.5\"/>"},
+        {"cut inside a tag", "<W><P id=\"wet\" val"},
+        {"mismatched end tag", "<W><P></W></P>"},
+        {"text after the root", "<W/>trailing"},
+        {"second root", "<W/><W/>"},
+        {"unquoted attribute", "<W a=b/>"},
+        {"repeated attribute", "<W a=\"1\" a=\"2\"/>"},
+        {"control character", "<W>\x01</W>"},
+        {"zero byte", "<W>\0</W>"s},
+        {"invalid UTF-8", "<W a=\"\xc3\x28\"/>"},
+        {"overlong UTF-8", "<W a=\"\xc0\xaf\"/>"},
+        {"UTF-8 surrogate", "<W>\xed\xa0\x80</W>"},
+        {"cut UTF-8 sequence", "<W>\xe2\x82</W>"},
+        {"one level too deep", nested(XmlTreeReader::c_maximumDepth + 1)},
+        {"very deep", nested(100000)},
+        {"one item too many", children(XmlTreeReader::c_maximumItems)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HangGuard guard(c.what);
+        EXPECT_EQ(XmlTreeReader::parse(c.text.data(), c.text.size()), nullptr);
+    }
+
+    EXPECT_NE(XmlTreeReader::parse(juce::String(nested(XmlTreeReader::c_maximumDepth))), nullptr);
+    EXPECT_NE(XmlTreeReader::parse(juce::String(children(XmlTreeReader::c_maximumItems - 1))), nullptr);
+}
+
+TEST(XmlTreeReader, ReadsAHugeAttributeWhole)
+{
+    const std::string value(8 << 20, 'x');
+    const auto text = "<W><P id=\"wet\" note=\"" + value + "\"/></W>";
+    HangGuard guard("reading a huge attribute");
+    const auto root = XmlTreeReader::parse(text.data(), text.size());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildElement(0)->getStringAttribute("note").length(), static_cast<int>(value.size()));
+}
+} // namespace
