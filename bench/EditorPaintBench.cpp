@@ -2,8 +2,9 @@
 // into an image at scale 1 and 2, against a reference painted in the same run
 // at the same scale: a plain 1035 x 831 white fill plus the divider image, the
 // least any frame of the window costs. Prints the time per frame, the ratio and
-// the share of the 33 ms frame interval the window redraws at (the aim at
-// scale 1: at most an eighth).
+// the share of the 33 ms frame interval the window redraws at. The aim at scale
+// 1 is at most an eighth of the frame interval; where the reference takes about
+// half a millisecond, that is a ratio of about 8, the limit in scripts/bench.sh.
 // The two sides are painted in turn and every paint is timed on its own, so a
 // busy machine slows both sides alike.
 //
@@ -41,11 +42,10 @@ void paintReference(juce::Graphics& g, const juce::Image& divider, float scale)
     g.drawImage(divider, juce::Rectangle<float>(0.0f, 343.0f, static_cast<float>(c_width), 20.0f));
 }
 
-void EditorPaint(benchmark::State& state)
+void paintAtScale(benchmark::State& state, float scale)
 {
     using Clock = std::chrono::steady_clock;
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto scale = static_cast<float>(state.range(0));
 
     WendrosilAudioProcessor processor;
     processor.prepareToPlay(48000.0, 512);
@@ -94,13 +94,18 @@ void EditorPaint(benchmark::State& state)
     processor.releaseResources();
 }
 
-BENCHMARK(EditorPaint)
-    ->ArgName("scale")
-    ->Arg(1)
-    ->Arg(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+void EditorPaintAtScaleOne(benchmark::State& state)
+{
+    paintAtScale(state, 1.0f);
+}
+
+void EditorPaintAtScaleTwo(benchmark::State& state)
+{
+    paintAtScale(state, 2.0f);
+}
+
+BENCHMARK(EditorPaintAtScaleOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(EditorPaintAtScaleTwo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -11,8 +11,9 @@
 namespace
 {
 // Every parameter the open window follows from the audio thread: the mute and
-// the equaliser mode, which the editor mirrors, and the parameter of every
-// knob, as the knobs themselves are bound.
+// the equaliser mode, which the editor mirrors, the parameter of every knob, as
+// the knobs themselves are bound, and the three value labels' parameters of
+// the selected band.
 std::vector<juce::AudioProcessorParameter*> followedParameters(WendrosilAudioProcessorEditor& editor)
 {
     std::vector<juce::AudioProcessorParameter*> parameters{editor.processor.bypassParameter,
@@ -33,6 +34,9 @@ std::vector<juce::AudioProcessorParameter*> followedParameters(WendrosilAudioPro
     for (auto* knob : knobs)
         if (knob->parameter != nullptr)
             parameters.push_back(knob->parameter);
+    for (auto* label : {&editor.freqValueLabel, &editor.gainValueLabel, &editor.qValueLabel})
+        if (label->getParameter() != nullptr)
+            parameters.push_back(label->getParameter());
     return parameters;
 }
 
@@ -80,23 +84,16 @@ TEST(EditorRealTime, AutomationOfEveryFollowedParameterWithTheWindowOpenAllocate
     EditorHarness harness;
     auto& processor = harness.processor();
     auto& editor = harness.editor();
+
+    // A peak band selected in the curve editor binds all three value labels.
+    constexpr int c_band = 2;
+    auto& bandType = *processor.curveEQ.bandParameters[c_band].type;
+    bandType.setValueNotifyingHost(bandType.convertTo0to1(3.0f));
+    editor.curveEQEditor.selectedBand = c_band;
+    editor.curveEQEditor.onSelectionChange();
+
     const auto parameters = followedParameters(editor);
-    ASSERT_EQ(parameters.size(), 15u) << "bypass, eqMode and thirteen knobs";
-
-    // The first change that differs from the current preset tells the preset
-    // bar once, through a message posted from the thread that made it, which
-    // may allocate; it is made here on the message thread, so that the audio
-    // thread below meets a preset already marked modified.
-    processor.bypassParameter->setValueNotifyingHost(1.0f);
-    processor.bypassParameter->setValueNotifyingHost(0.0f);
-    harness.pump(50);
-
-    // The spectrum feed still announces each full block by posting a change
-    // message from the audio thread, which allocates whenever the framework's
-    // message queue is empty; that is being moved to the message thread in the
-    // engine. Until then the spectrum's listener is detached, so the blocks
-    // below post nothing.
-    processor.spectrogramData.removeAllChangeListeners();
+    ASSERT_EQ(parameters.size(), 18u) << "bypass, eqMode, thirteen knobs and three value labels";
 
     constexpr int c_rounds = 42; // the last round (odd) leaves the window muted, in "Wet + Dry"
     std::atomic<long> allocations{-1};
