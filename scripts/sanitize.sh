@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers; any report fails the run.
-# - Every unit and host test under AddressSanitizer and UndefinedBehaviorSanitizer
+# - Every unit, host and editor test under AddressSanitizer and UndefinedBehaviorSanitizer
 #   (with leak checking), in build-asan, the build the fuzzers share.
 # - The concurrency and stress tests under ThreadSanitizer, whose deadlock
 #   detector also reports locks taken in inconsistent orders, in build-tsan,
@@ -18,7 +18,7 @@ export WENDROSIL_SOAK_SECONDS="${WENDROSIL_SANITIZED_SOAK_SECONDS:-60}"
 
 if [ "$which" != thread ]; then
   start=$SECONDS
-  ./scripts/asan-build.sh wendrosil_unit_tests wendrosil_host_tests
+  ./scripts/asan-build.sh wendrosil_unit_tests wendrosil_host_tests wendrosil_editor_tests wendrosil_host_window_tests
   echo "sanitize: address build took $((SECONDS - start)) s"
   start=$SECONDS
   (

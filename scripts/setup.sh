@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-dev
   juce-modules-source
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
-  libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
+  libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libxtst-dev
   libcurl4-gnutls-dev
   libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

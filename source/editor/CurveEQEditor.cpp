@@ -1,6 +1,88 @@
 #include "CurveEQEditor.h"
 
-CurveEQEditor::CurveEQEditor(CurveEQProcessor& curveEQToUse) : curveEQ(curveEQToUse)
+#include "RangeMapping.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+enum BandType
+{
+    off = 0,
+    peakNotch = 3
+};
+
+constexpr int c_numTypes = 5; // the types a band cycles through: 1 to 5
+constexpr float c_hoverRadius = 11.0f;
+constexpr float c_handleDiameter = 11.0f;
+constexpr float c_selectionRingDiameter = 22.0f;
+constexpr float c_spectrumHalfLifeSeconds = 0.1f;
+
+const juce::Colour c_panelLeftColour(0xFF5149B8);
+const juce::Colour c_panelRightColour(0xFF239DC0);
+const juce::Colour c_gridColour(0x24FFFFFF);
+const juce::Colour c_labelColour(0xFFF6F6F6);
+const juce::Colour c_spectrumColour(0x5CFFFFFF);
+const juce::Colour c_totalFillColour(0x4CFFFFFF);
+const juce::Colour c_selectedFillColour(0x4C90EE90);
+const juce::Colour c_hoveredFillColour(0x4CADD8E6);
+const juce::uint8 c_bandFillAlpha = 0x4C;
+
+const float c_gridFrequencies[] = {20,  30,  40,   50,   60,   80,   100,  200,  300,  400,   500,
+                                   600, 800, 1000, 2000, 3000, 4000, 5000, 6000, 8000, 10000, 20000};
+const float c_gridGains[] = {-18, -12, -6, 0, 6, 12, 18};
+
+juce::PathStrokeType strokeOf(float width)
+{
+    return juce::PathStrokeType(width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+}
+
+// A user's edit: the value, then the listeners' message (which reaches the
+// host), without a change gesture.
+void writeParameter(juce::AudioProcessorParameter& parameter, float value)
+{
+    parameter.setValue(value);
+    parameter.sendValueChangedMessageToListeners(value);
+}
+
+float limit01(float value)
+{
+    return juce::jlimit(0.0f, 1.0f, value);
+}
+
+juce::String frequencyLabel(float frequency)
+{
+    return frequency < 1000.0f ? juce::String::formatted("%.0f", static_cast<double>(frequency))
+                               : juce::String::formatted("%.0fk", static_cast<double>(frequency / 1000.0f));
+}
+
+juce::String gainLabel(float decibels)
+{
+    return (decibels > 0.0f ? "+" : "") + juce::String::formatted("%.0f", static_cast<double>(decibels));
+}
+
+// |b0 + b1 z^-1 + b2 z^-2| / |1 + a1 z^-1 + a2 z^-2| on the unit circle at the
+// given frequency, in double precision, from the normalised raw set
+// {b0, b1, b2, a1, a2}.
+double magnitudeAt(const float* raw, double frequency, double sampleRate)
+{
+    const double b0 = raw[0], b1 = raw[1], b2 = raw[2], a1 = raw[3], a2 = raw[4];
+    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    const auto cos1 = std::cos(w);
+    const auto cos2 = std::cos(2.0 * w);
+    const auto numerator =
+        b0 * b0 + b1 * b1 + b2 * b2 + 2.0 * (b0 * b1 + b1 * b2) * cos1 + 2.0 * b0 * b2 * cos2;
+    const auto denominator = 1.0 + a1 * a1 + a2 * a2 + 2.0 * (a1 + a1 * a2) * cos1 + 2.0 * a2 * cos2;
+    if (!(denominator > 0.0))
+        return numerator > 0.0 ? 1.0e6 : 1.0; // a pole on the circle: off the top of the plot
+    return std::sqrt(std::max(0.0, numerator) / denominator);
+}
+} // namespace
+
+CurveEQEditor::CurveEQEditor(CurveEQProcessor& curveEQToUse)
+    : curveEQ(curveEQToUse),
+      spectrumRange(0.0f, std::pow(10.0f, 0.0f / 20.0f), mapFrom01ToDecibelGain, mapFromDecibelGainTo01)
 {
     setWantsKeyboardFocus(true);
 
@@ -17,27 +99,6 @@ CurveEQEditor::~CurveEQEditor()
         spectrogramData->removeChangeListener(this);
 }
 
-void CurveEQEditor::mouseMove(const juce::MouseEvent&) {}
-
-void CurveEQEditor::mouseDown(const juce::MouseEvent&) {}
-
-void CurveEQEditor::mouseDrag(const juce::MouseEvent&) {}
-
-void CurveEQEditor::mouseDoubleClick(const juce::MouseEvent&) {}
-
-void CurveEQEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-
-void CurveEQEditor::paint(juce::Graphics&) {}
-
-bool CurveEQEditor::keyPressed(const juce::KeyPress&)
-{
-    return false;
-}
-
-void CurveEQEditor::resized() {}
-
-void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster*) {}
-
 void CurveEQEditor::setSpectrogramData(SpectrogramData& newSpectrogramData)
 {
     if (spectrogramData != nullptr)
@@ -45,4 +106,534 @@ void CurveEQEditor::setSpectrogramData(SpectrogramData& newSpectrogramData)
 
     spectrogramData = &newSpectrogramData;
     spectrogramData->addChangeListener(this);
+    binFrequencies.clearQuick();
+}
+
+//==============================================================================
+juce::Rectangle<int> CurveEQEditor::getPlotArea() const noexcept
+{
+    const auto width = std::max(0, std::max(0, getWidth() - insetLeft) - insetRight);
+    const auto height = std::max(0, std::max(0, getHeight() - insetTop) - insetBottom);
+    return {insetLeft, insetTop, width, height};
+}
+
+bool CurveEQEditor::isBandActive(int band) const noexcept
+{
+    return static_cast<bool>(curveEQ.bandEnabled[band]);
+}
+
+int CurveEQEditor::getTypeIndex(int band) const noexcept
+{
+    return juce::roundToInt(curveEQ.bandParameters[band].type->getIndex());
+}
+
+int CurveEQEditor::getActiveHoveredBand() const noexcept
+{
+    return hoveredBand >= 0 && isBandActive(hoveredBand) ? hoveredBand : -1;
+}
+
+float CurveEQEditor::getNormalisedX(const juce::MouseEvent& e) const noexcept
+{
+    const auto plot = getPlotArea();
+    return static_cast<float>(e.x - plot.getX()) / static_cast<float>(plot.getWidth());
+}
+
+float CurveEQEditor::getNormalisedY(const juce::MouseEvent& e) const noexcept
+{
+    const auto plot = getPlotArea();
+    return 1.0f - static_cast<float>(e.y - plot.getY()) / static_cast<float>(plot.getHeight());
+}
+
+void CurveEQEditor::setSelectedBand(int band)
+{
+    selectedBand = band;
+    if (onSelectionChange)
+        onSelectionChange();
+    repaint();
+}
+
+//==============================================================================
+void CurveEQEditor::mouseMove(const juce::MouseEvent& e)
+{
+    const auto previous = hoveredBand;
+    hoveredBand = -1;
+    auto bestDistance = 10000.0f;
+
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        if (!isBandActive(band))
+            continue;
+
+        const auto distance = e.position.getDistanceFrom(handlePositions[band]);
+        if (distance < bestDistance && distance < c_hoverRadius)
+        {
+            hoveredBand = band;
+            bestDistance = distance;
+        }
+    }
+
+    if (hoveredBand != previous)
+    {
+        wheelAccumulator = 0.0f;
+        repaint();
+    }
+}
+
+void CurveEQEditor::mouseDown(const juce::MouseEvent& e)
+{
+    doubleClickOrigin.pressed(e);
+
+    if (!e.mods.isLeftButtonDown())
+        return;
+
+    const auto isSinglePress = e.getNumberOfClicks() < 2;
+
+    // An alt-press does what a double-click does. The second press of a
+    // double-click adds nothing: the double-click itself, or the alt-press
+    // that began it, does the work once.
+    if (e.mods.isAltDown())
+    {
+        if (isSinglePress)
+        {
+            altPressActed = true;
+            resetOrAddBand(e);
+        }
+        return;
+    }
+
+    if (isSinglePress)
+        altPressActed = false;
+
+    qDragActive = false;
+    const auto band = getActiveHoveredBand();
+    if (band != selectedBand)
+        setSelectedBand(band);
+}
+
+void CurveEQEditor::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!e.mods.isLeftButtonDown() || e.mods.isAltDown())
+        return;
+
+    const auto band = getActiveHoveredBand();
+    const auto plot = getPlotArea();
+    if (band < 0 || plot.isEmpty())
+        return; // no band, or no plot to place it on
+
+    auto& parameters = curveEQ.bandParameters[band];
+    const auto x = getNormalisedX(e);
+
+    if (!e.mods.isShiftDown())
+    {
+        qDragActive = false;
+        writeParameter(*parameters.freq, limit01(x));
+    }
+    else if (!qDragActive)
+    {
+        // The first shifted event only sets the reference for the Q sweep.
+        qDragStartX = x;
+        qDragStartValue = parameters.q->convertTo0to1(parameters.q->get());
+        qDragActive = true;
+    }
+    else
+    {
+        // A quarter of the plot's width sweeps the whole range; right raises Q.
+        writeParameter(*parameters.q, limit01(qDragStartValue + 4.0f * (x - qDragStartX)));
+    }
+
+    writeParameter(*parameters.gain, limit01(getNormalisedY(e)));
+}
+
+void CurveEQEditor::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    // Only a double-click whose first press came here too: one that began on a
+    // list or dialog closing above this component is not the user's.
+    if (!e.mods.isLeftButtonDown() || !doubleClickOrigin.beganHere(e) || altPressActed)
+        return;
+
+    resetOrAddBand(e);
+}
+
+void CurveEQEditor::resetOrAddBand(const juce::MouseEvent& e)
+{
+    if (const auto band = getActiveHoveredBand(); band >= 0)
+    {
+        auto& gain = *curveEQ.bandParameters[band].gain;
+        writeParameter(gain, gain.convertTo0to1(1.0f));
+        return;
+    }
+
+    if (getPlotArea().isEmpty())
+        return;
+
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        if (getTypeIndex(band) != off)
+            continue;
+
+        auto& parameters = curveEQ.bandParameters[band];
+        writeParameter(*parameters.freq, limit01(getNormalisedX(e)));
+        writeParameter(*parameters.gain, limit01(getNormalisedY(e)));
+        writeParameter(*parameters.q,
+                       static_cast<juce::AudioProcessorParameter&>(*parameters.q).getDefaultValue());
+        writeParameter(*parameters.type, parameters.type->convertTo0to1(static_cast<float>(peakNotch)));
+        setSelectedBand(band);
+        return;
+    }
+}
+
+void CurveEQEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const auto band = getActiveHoveredBand();
+    if (band < 0 || wheel.isInertial)
+        return;
+
+    const auto delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    int steps = 0;
+
+    if (wheel.isSmooth)
+    {
+        // A trackpad sends many small movements: they add up to steps.
+        wheelAccumulator += delta * 0.1f;
+        steps = juce::roundToInt(wheelAccumulator * 256.0f);
+    }
+    else if (delta != 0.0f)
+    {
+        // One notch is one step, whatever size the system gives a notch.
+        steps = delta > 0.0f ? 1 : -1;
+    }
+
+    if (steps == 0)
+        return;
+
+    const auto position = ((getTypeIndex(band) - 1 + steps) % c_numTypes + c_numTypes) % c_numTypes;
+    auto& type = *curveEQ.bandParameters[band].type;
+    writeParameter(type, type.convertTo0to1(static_cast<float>(position + 1)));
+    wheelAccumulator = 0.0f;
+}
+
+bool CurveEQEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    if ((code != juce::KeyPress::deleteKey && code != juce::KeyPress::backspaceKey) || selectedBand < 0)
+        return false;
+
+    // The selection clears when the band's change message arrives.
+    auto& type = *curveEQ.bandParameters[selectedBand].type;
+    writeParameter(type, type.convertTo0to1(static_cast<float>(off)));
+    return true;
+}
+
+void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == spectrogramData)
+    {
+        spectrumCurve.dirty = true;
+    }
+    else if (auto* broadcaster = dynamic_cast<CurveEQProcessor::FilterChangeBroadcaster*>(source))
+    {
+        if (broadcaster->processor == &curveEQ &&
+            juce::isPositiveAndBelow(broadcaster->bandIndex, c_numBands))
+        {
+            bandCurves[broadcaster->bandIndex].dirty = true;
+            totalCurve.dirty = true;
+        }
+    }
+
+    if (selectedBand >= 0 && getTypeIndex(selectedBand) == off)
+    {
+        selectedBand = -1;
+        if (onSelectionChange)
+            onSelectionChange();
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void CurveEQEditor::resized()
+{
+    const auto plot = getPlotArea();
+    const auto points = plot.getWidth() / frequencyStep;
+
+    frequencies.clearQuick();
+    frequencies.ensureStorageAllocated(points + 1);
+    for (int i = 0; i <= points; ++i)
+    {
+        // A plot narrower than one step has the single point at 20 Hz.
+        const auto t = points > 0 ? limit01(static_cast<float>(i) / static_cast<float>(points)) : 0.0f;
+        frequencies.add(static_cast<double>(curveEQ.frequencyRange.convertFrom0to1(t)));
+    }
+
+    for (auto& curve : bandCurves)
+        curve.dirty = true;
+    totalCurve.dirty = true;
+    repaint();
+}
+
+void CurveEQEditor::paint(juce::Graphics& g)
+{
+    const auto plot = getPlotArea();
+
+    paintBackground(g, plot);
+    paintSpectrum(g, plot);
+
+    // The active bands share the hue circle evenly in band order.
+    float hues[c_numBands] = {};
+    int activeBands = 0;
+    for (int band = 0; band < c_numBands; ++band)
+        if (isBandActive(band))
+            hues[band] = static_cast<float>(activeBands++);
+    for (auto& hue : hues)
+        hue = activeBands > 0 ? hue / static_cast<float>(activeBands) : 0.0f;
+
+    paintBandCurves(g, plot, hues);
+    paintHandles(g, plot, hues);
+}
+
+void CurveEQEditor::paintBackground(juce::Graphics& g, juce::Rectangle<int> plot)
+{
+    // The panel, grid and labels change only with the size and the scale: they
+    // are drawn once into an image at the screen's resolution and copied from
+    // there pixel for pixel, which costs a fraction of filling the gradient.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    if (pixels.isEmpty() || !(scale > 0.0f && scale <= 8.0f))
+    {
+        paintPanelAndGrid(g, plot);
+        return;
+    }
+
+    if (backgroundScale != scale || backgroundImage.getBounds() != pixels.withZeroOrigin())
+    {
+        backgroundImage = juce::Image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
+        juce::Graphics imageGraphics(backgroundImage);
+        imageGraphics.addTransform(juce::AffineTransform::scale(scale));
+        paintPanelAndGrid(imageGraphics, plot);
+        backgroundScale = scale;
+    }
+
+    g.drawImageTransformed(backgroundImage, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void CurveEQEditor::paintPanelAndGrid(juce::Graphics& g, juce::Rectangle<int> plot) const
+{
+    g.setGradientFill(juce::ColourGradient(c_panelLeftColour, 0.0f, 0.0f, c_panelRightColour,
+                                           static_cast<float>(getWidth()), 0.0f, false));
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 16.0f);
+
+    g.setFont(8.0f);
+    const auto left = static_cast<float>(plot.getX());
+    const auto top = static_cast<float>(plot.getY());
+    const auto width = static_cast<float>(plot.getWidth());
+    const auto height = static_cast<float>(plot.getHeight());
+
+    for (const auto frequency : c_gridFrequencies)
+    {
+        const auto x = left + limit01(curveEQ.frequencyRange.convertTo0to1(frequency)) * width;
+        g.setColour(c_gridColour);
+        g.drawLine(x, top, x, top + height);
+        g.setColour(c_labelColour);
+        g.drawText(frequencyLabel(frequency), static_cast<int>(x - 100.0f), 0, 200, plot.getY(),
+                   juce::Justification::centred, true);
+    }
+
+    for (const auto decibels : c_gridGains)
+    {
+        const auto gain = decibels > -100.0f ? std::pow(10.0f, 0.05f * decibels) : 0.0f;
+        const auto y = top + (1.0f - limit01(curveEQ.gainRange.convertTo0to1(gain))) * height;
+        g.setColour(c_gridColour);
+        g.drawLine(left, y, left + width, y);
+        g.setColour(c_labelColour);
+        g.drawText(gainLabel(decibels), 0, static_cast<int>(y - 100.0f), plot.getX(), 200,
+                   juce::Justification::centred, true);
+    }
+}
+
+void CurveEQEditor::paintSpectrum(juce::Graphics& g, juce::Rectangle<int> plot)
+{
+    if (spectrumCurve.dirty && spectrogramData != nullptr)
+        updateSpectrum(plot);
+
+    g.setColour(c_spectrumColour);
+    g.fillPath(spectrumCurve.fillPath);
+}
+
+void CurveEQEditor::updateSpectrum(juce::Rectangle<int> plot)
+{
+    auto& feed = *spectrogramData;
+    const auto size = SpectrogramData::fftSize;
+    const auto count = size / 2 + 1;
+    spectrumScratch.resize(static_cast<size_t>(count));
+
+    {
+        // The reader transforms each completed block once, under the lock the
+        // audio thread fills it under.
+        const juce::ScopedLock lock(feed.lock);
+        auto* block = feed.readyBuffer;
+        if (!feed.consumed)
+        {
+            juce::FloatVectorOperations::clear(block + size, size);
+            feed.fft.performFrequencyOnlyForwardTransform(block, true);
+            juce::FloatVectorOperations::multiply(block, 1.0f / static_cast<float>(size), count);
+            feed.consumed = true;
+        }
+        std::copy(block, block + count, spectrumScratch.begin());
+    }
+
+    // Levels rise at once and fall with a half-life of a tenth of a second.
+    const auto sampleRate = curveEQ.getSampleRate();
+    const auto fall =
+        sampleRate > 0.0
+            ? static_cast<float>(std::exp(static_cast<double>(size) * static_cast<double>(-std::log(2.0f)) /
+                                          (static_cast<double>(c_spectrumHalfLifeSeconds) * sampleRate)))
+            : 0.0f;
+
+    auto& held = spectrumCurve.magnitudes;
+    if (held.size() == count)
+    {
+        auto* heldValues = held.getRawDataPointer();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto latest = spectrumScratch[static_cast<size_t>(i)];
+            if (latest < heldValues[i])
+                heldValues[i] = latest + (heldValues[i] - latest) * fall;
+            else
+                heldValues[i] = latest;
+        }
+    }
+    else
+    {
+        held.clearQuick();
+        held.addArray(spectrumScratch.data(), count);
+    }
+
+    // The bins sit where the equaliser's present rate puts them: a table from
+    // before the first preparation (rate 0) or from another rate would misplace
+    // the whole spectrum.
+    if (binFrequencies.size() != count || binFrequencyRate != sampleRate)
+    {
+        binFrequencies.clearQuick();
+        binFrequencies.ensureStorageAllocated(count);
+        const auto binWidth = 0.5 * sampleRate / static_cast<double>(count);
+        for (int i = 0; i < count; ++i)
+            binFrequencies.add(static_cast<float>(i * binWidth));
+        binFrequencyRate = sampleRate;
+    }
+
+    spectrumCurve.constructPaths(curveEQ.frequencyRange, spectrumRange, plot, binFrequencies, 0.0f);
+    spectrumCurve.dirty = false;
+}
+
+void CurveEQEditor::computeBandMagnitudes(int band)
+{
+    auto& magnitudes = bandCurves[band].magnitudes;
+    magnitudes.resize(frequencies.size());
+    auto* values = magnitudes.getRawDataPointer();
+
+    if (!isBandActive(band))
+    {
+        std::fill(values, values + magnitudes.size(), 1.0);
+        return;
+    }
+
+    // The whole set is copied under the band's lock, so a recalculation on
+    // another thread is never seen half-written.
+    float raw[5];
+    {
+        const juce::SpinLock::ScopedLockType lock(curveEQ.coefficientLocks[band]);
+        std::copy_n(curveEQ.coefficients[band]->getRawCoefficients(), 5, raw);
+    }
+
+    const auto sampleRate = curveEQ.sampleRate;
+    for (int i = 0; i < frequencies.size(); ++i)
+        values[i] = magnitudeAt(raw, frequencies.getUnchecked(i), sampleRate);
+}
+
+void CurveEQEditor::paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues)
+{
+    const auto& frequencyRange = curveEQ.frequencyRange;
+    const auto& gainRange = curveEQ.gainRange;
+
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        auto& curve = bandCurves[band];
+        if (curve.dirty)
+        {
+            computeBandMagnitudes(band);
+            curve.constructPaths(frequencyRange, gainRange, plot, frequencies, 1.0f);
+            curve.dirty = false;
+        }
+
+        if (isBandActive(band))
+        {
+            g.setColour(juce::Colour(hues[band], 1.0f, 1.0f, c_bandFillAlpha));
+            g.fillPath(curve.fillPath);
+            g.setColour(juce::Colours::white);
+            g.strokePath(curve.strokePath, strokeOf(0.5f));
+        }
+    }
+
+    if (totalCurve.dirty)
+    {
+        auto& total = totalCurve.magnitudes;
+        total.resize(frequencies.size());
+        auto* values = total.getRawDataPointer();
+        std::fill(values, values + total.size(), 1.0);
+        for (int band = 0; band < c_numBands; ++band)
+            if (isBandActive(band))
+                juce::FloatVectorOperations::multiply(values, bandCurves[band].magnitudes.getRawDataPointer(),
+                                                      total.size());
+        totalCurve.constructPaths(frequencyRange, gainRange, plot, frequencies, 1.0f);
+        totalCurve.dirty = false;
+    }
+
+    g.setColour(c_totalFillColour);
+    g.fillPath(totalCurve.fillPath);
+    g.setColour(juce::Colours::white);
+    g.strokePath(totalCurve.strokePath, strokeOf(2.5f));
+
+    const auto highlight = [&](int band, juce::Colour fill)
+    {
+        if (band < 0 || !isBandActive(band))
+            return;
+        g.setColour(fill);
+        g.fillPath(bandCurves[band].fillPath);
+        g.setColour(juce::Colours::white);
+        g.strokePath(bandCurves[band].strokePath, strokeOf(1.0f));
+    };
+    highlight(selectedBand, c_selectedFillColour);
+    highlight(hoveredBand, c_hoveredFillColour);
+}
+
+void CurveEQEditor::paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues)
+{
+    const auto left = static_cast<float>(plot.getX());
+    const auto top = static_cast<float>(plot.getY());
+    const auto width = static_cast<float>(plot.getWidth());
+    const auto height = static_cast<float>(plot.getHeight());
+
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        if (!isBandActive(band))
+            continue;
+
+        const auto& parameters = curveEQ.bandParameters[band];
+        const auto tx = limit01(curveEQ.frequencyRange.convertTo0to1(parameters.freq->get()));
+        const auto ty = limit01(curveEQ.gainRange.convertTo0to1(parameters.gain->get()));
+        const juce::Point<float> centre(left + tx * width, top + (1.0f - ty) * height);
+
+        const auto handle = juce::Rectangle<float>(c_handleDiameter, c_handleDiameter).withCentre(centre);
+        g.setColour(juce::Colour(hues[band], 0.9f, 0.7f, 1.0f));
+        g.fillEllipse(handle);
+        g.setColour(juce::Colours::white);
+        g.drawEllipse(handle, 2.0f);
+
+        if (band == selectedBand)
+            g.drawEllipse(
+                juce::Rectangle<float>(c_selectionRingDiameter, c_selectionRingDiameter).withCentre(centre),
+                2.0f);
+
+        handlePositions[band] = centre;
+    }
 }

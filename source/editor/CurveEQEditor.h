@@ -3,15 +3,23 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "CurveEQProcessor.h"
+#include "FilterCurve.h"
 #include "SpectrogramData.h"
+#include "support/DoubleClickOrigin.h"
 
 #include <functional>
+#include <vector>
 
-// The equaliser curve: band handles to select and drag, and the live spectrum
-// of the signal entering the equaliser.
+// The equaliser curve: a plot of frequency (20 Hz to 20 kHz, logarithmic)
+// against gain (-18 to +18 dB) over the live spectrum of the signal entering
+// the equaliser, with one handle per active band to select, drag, retype,
+// reset and remove it. Every edit is a write to the band's parameters; the
+// display follows the equaliser through its per-band change broadcasters.
 class CurveEQEditor : public juce::Component, public juce::ChangeListener
 {
 public:
+    template <typename T> using FilterCurve = ::FilterCurve<T>;
+
     explicit CurveEQEditor(CurveEQProcessor& curveEQ);
     ~CurveEQEditor() override;
 
@@ -35,8 +43,59 @@ public:
     int selectedBand = -1;
 
 private:
+    static constexpr int c_numBands = CurveEQProcessor::c_numBands;
+
+    juce::Rectangle<int> getPlotArea() const noexcept;
+    bool isBandActive(int band) const noexcept;
+    int getTypeIndex(int band) const noexcept;
+    // The hovered band while it is active: a band switched off under a still
+    // pointer is no band to act on.
+    int getActiveHoveredBand() const noexcept;
+    // Normalised positions across and up the plot; not limited to 0..1.
+    float getNormalisedX(const juce::MouseEvent& e) const noexcept;
+    float getNormalisedY(const juce::MouseEvent& e) const noexcept;
+
+    // What a double-click does, also reached by an alt-press.
+    void resetOrAddBand(const juce::MouseEvent& e);
+    void setSelectedBand(int band);
+
+    void paintBackground(juce::Graphics& g, juce::Rectangle<int> plot);
+    void paintPanelAndGrid(juce::Graphics& g, juce::Rectangle<int> plot) const;
+    void paintSpectrum(juce::Graphics& g, juce::Rectangle<int> plot);
+    void updateSpectrum(juce::Rectangle<int> plot);
+    void paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
+    void computeBandMagnitudes(int band);
+    void paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
+
     CurveEQProcessor& curveEQ;
     SpectrogramData* spectrogramData = nullptr;
+    juce::NormalisableRange<float> spectrumRange;
+    juce::Point<float> handlePositions[c_numBands];
+    int hoveredBand = -1;
+    bool qDragActive = false;
+    float qDragStartX = 0.0f;
+    float qDragStartValue = 0.0f;
+    float wheelAccumulator = 0.0f;
+    int insetLeft = 36, insetTop = 24, insetBottom = 14, insetRight = 12;
+    int frequencyStep = 4;
+    juce::Array<double> frequencies;
+    juce::Array<float> binFrequencies;
+    FilterCurve<double> bandCurves[c_numBands];
+    FilterCurve<double> totalCurve;
+    FilterCurve<float> spectrumCurve;
+
+    // The rate binFrequencies was built for; it is rebuilt when the
+    // equaliser runs at another.
+    double binFrequencyRate = -1.0;
+    // The latest spectrum, copied out of the feed; sized once.
+    std::vector<float> spectrumScratch;
+    // Panel, grid and labels as last drawn, at the resolution they were drawn for.
+    juce::Image backgroundImage;
+    float backgroundScale = 0.0f;
+    DoubleClickOrigin doubleClickOrigin;
+    // An alt-press acted as a double-click since the last single press, so the
+    // double-click it begins has nothing more to do.
+    bool altPressActed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveEQEditor)
 };

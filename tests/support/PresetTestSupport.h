@@ -97,10 +97,11 @@ private:
     std::streambuf* previous;
 };
 
-// Runs the message loop long enough for posted calls to arrive.
+// Runs the message loop long enough for posted calls and the preset model's
+// 20 ms hand-off timer to arrive, with room for a busy machine's delays.
 inline void deliverPostedMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
 }
 
 // The embedded default preset with some values replaced, as multi-line text.

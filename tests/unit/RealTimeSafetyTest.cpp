@@ -121,7 +121,10 @@ TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPresetWithEvery
         EXPECT_EQ(allocations, 0) << preset.name;
 
         // What the audio thread handed over arrives on the message thread.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        // The hand-off runs on a timer: wait for it, generously, since a busy
+        // machine may delay timers far beyond their interval.
+        for (int wait = 0; wait < 200 && presetBar.modifiedNotices < loads; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
         EXPECT_EQ(presetBar.modifiedNotices, loads) << preset.name;
     }
     EXPECT_GT(curveEditor.changes, 0);

@@ -1,0 +1,217 @@
+// The curve editor of the built bundle, opened by a host in a real window and
+// driven by the X server's own pointer (XTest): what the plug-in draws is read
+// back from the screen.
+
+#include "support/BundleHost.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+namespace
+{
+using bundle_host::parameterWithId;
+
+constexpr double c_rate = 48000.0;
+constexpr int c_block = 512;
+
+// Where the window puts the curve editor and its plot, in window pixels at the
+// window's own size.
+constexpr float c_plotLeft = 22.0f + 36.0f;
+constexpr float c_plotTop = 492.0f + 24.0f;
+constexpr float c_plotWidth = 991.0f - 36.0f - 12.0f;
+constexpr float c_plotHeight = 277.0f - 24.0f - 14.0f;
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// The test's own connection to the X server: moves and presses the real
+// pointer, and reads back the screen.
+class XServer
+{
+public:
+    XServer() : display(XOpenDisplay(nullptr)) {}
+    ~XServer()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    bool hasXTest()
+    {
+        int event, error, major, minor;
+        return XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    }
+
+    void moveTo(juce::Point<float> at)
+    {
+        XTestFakeMotionEvent(display, -1, juce::roundToInt(at.x), juce::roundToInt(at.y), CurrentTime);
+        settle();
+    }
+
+    void press(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        settle();
+    }
+
+    void drag(juce::Point<float> from, juce::Point<float> to, int steps = 10)
+    {
+        moveTo(from);
+        press(true);
+        for (int i = 1; i <= steps; ++i)
+            moveTo(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+        press(false);
+    }
+
+    // What the screen shows, as 0xRRGGBB per pixel (the virtual display's
+    // 24-bit true colour).
+    struct ImageDeleter
+    {
+        void operator()(XImage* image) const { XDestroyImage(image); }
+    };
+
+    std::unique_ptr<XImage, ImageDeleter> capture(int width, int height)
+    {
+        return std::unique_ptr<XImage, ImageDeleter>(
+            XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap));
+    }
+
+private:
+    void settle()
+    {
+        XSync(display, False);
+        pump(30);
+    }
+
+    Display* display;
+};
+
+int brightness(XImage& image, int x, int y)
+{
+    const auto pixel = XGetPixel(&image, x, y);
+    return static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+}
+
+// The column where the spectrum's translucent fill reaches highest in the plot.
+int spectrumPeakColumn(XImage& image)
+{
+    const auto top = static_cast<int>(c_plotTop), bottom = static_cast<int>(c_plotTop + c_plotHeight);
+    auto best = -1, bestTop = bottom;
+    for (int x = static_cast<int>(c_plotLeft) + 1; x < static_cast<int>(c_plotLeft + c_plotWidth); ++x)
+    {
+        const auto panel = brightness(image, x, top + 2);
+        for (int y = top + 3; y < bestTop; ++y)
+            if (brightness(image, x, y) - panel > 100)
+            {
+                bestTop = y;
+                best = x;
+                break;
+            }
+    }
+    return best;
+}
+
+void setText(juce::AudioPluginInstance& plugin, const char* id, const juce::String& text)
+{
+    auto* parameter = parameterWithId(plugin, id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->getValueForText(text));
+}
+
+// Records the band parameter changes the host is told about.
+struct HostSide : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        changed.insert(index);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::set<int> changed;
+};
+} // namespace
+
+TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrumOfASine)
+{
+    XServer screen;
+    ASSERT_TRUE(screen.isOpen());
+    ASSERT_TRUE(screen.hasXTest());
+    screen.moveTo({1900.0f, 1070.0f});
+
+    auto plugin = bundle_host::load(c_rate, c_block);
+    ASSERT_NE(plugin, nullptr);
+    plugin->setPlayConfigDetails(2, 2, c_rate, c_block);
+    plugin->prepareToPlay(c_rate, c_block);
+
+    std::unique_ptr<juce::AudioProcessorEditor> window(plugin->createEditorIfNeeded());
+    ASSERT_NE(window, nullptr);
+    window->setTopLeftPosition(0, 0);
+    window->addToDesktop(0);
+    window->setVisible(true);
+    pump(500);
+    ASSERT_EQ(window->getWidth(), 1035);
+    ASSERT_EQ(window->getHeight(), 831);
+
+    // Band 0's handle, from what the host knows of the band.
+    auto* freq = parameterWithId(*plugin, "eq00_freq");
+    auto* gain = parameterWithId(*plugin, "eq00_gain");
+    ASSERT_NE(freq, nullptr);
+    ASSERT_NE(gain, nullptr);
+    const juce::Point<float> handle(c_plotLeft + freq->getValue() * c_plotWidth,
+                                    c_plotTop + (1.0f - gain->getValue()) * c_plotHeight);
+
+    HostSide host;
+    plugin->addListener(&host);
+    const auto target = handle + juce::Point<float>(200.0f, -40.0f);
+    screen.drag(handle, target);
+    pump(100);
+    plugin->removeListener(&host);
+
+    EXPECT_EQ(host.changed.count(freq->getParameterIndex()), 1u);
+    EXPECT_EQ(host.changed.count(gain->getParameterIndex()), 1u);
+    EXPECT_NEAR(freq->getValue(), (std::round(target.x) - c_plotLeft) / c_plotWidth, 1.5f / c_plotWidth);
+    EXPECT_NEAR(gain->getValue(), 1.0f - (std::round(target.y) - c_plotTop) / c_plotHeight,
+                1.5f / c_plotHeight);
+
+    // A 1 kHz sine through the dry path alone.
+    setText(*plugin, "dry", "0");
+    setText(*plugin, "wet", "-100");
+    setText(*plugin, "eqMode", "Wet + Dry");
+    juce::AudioBuffer<float> buffer(2, c_block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int block = 0; block < 64; ++block)
+    {
+        for (int i = 0; i < c_block; ++i)
+        {
+            const auto value = 0.5f * static_cast<float>(std::sin(phase));
+            phase += juce::MathConstants<double>::twoPi * 1000.0 / c_rate;
+            buffer.setSample(0, i, value);
+            buffer.setSample(1, i, value);
+        }
+        plugin->processBlock(buffer, midi);
+        if (block % 4 == 3)
+            pump(25);
+    }
+    pump(200);
+
+    const auto image = screen.capture(1035, 831);
+    ASSERT_NE(image, nullptr);
+    const auto kiloHertzColumn = c_plotLeft + std::log(1000.0f / 20.0f) / std::log(1000.0f) * c_plotWidth;
+    EXPECT_NEAR(spectrumPeakColumn(*image), kiloHertzColumn, 4.0f);
+
+    window.reset();
+    pump(50);
+    plugin->releaseResources();
+}
