@@ -3,6 +3,7 @@
 // given scale and writes what the window shows as a PNG. Needs an X display
 // (scripts/with-display.sh provides one).
 
+#include "AudioFeed.h"
 #include "HostedEditorWindow.h"
 #include "ScreenshotOptions.h"
 
@@ -14,6 +15,10 @@ namespace
 {
 constexpr int c_interfaceWidth = 1035;
 constexpr int c_interfaceHeight = 831;
+constexpr double c_sampleRate = 48000.0;
+constexpr int c_blockSize = 512;
+// How long audio plays before the shot: the meters and the spectrum settle.
+constexpr int c_playMilliseconds = 1500;
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, juce::String& error)
 {
@@ -25,7 +30,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, 
         error = "No VST3 plug-in found in " + bundle.getFullPathName();
         return nullptr;
     }
-    return format.createInstanceFromDescription(*descriptions[0], 48000.0, 512, error);
+    return format.createInstanceFromDescription(*descriptions[0], c_sampleRate, c_blockSize, error);
 }
 
 // JUCE's VST3 wrapper numbers each parameter by the hash of its ID text.
@@ -75,10 +80,11 @@ int run(const ScreenshotOptions& options)
     if (plugin == nullptr)
         return (std::cerr << "Cannot load the plug-in: " << error << "\n", 1);
 
-    plugin->setPlayConfigDetails(2, 2, 48000.0, 512);
-    plugin->prepareToPlay(48000.0, 512);
+    plugin->setPlayConfigDetails(2, 2, c_sampleRate, c_blockSize);
+    plugin->prepareToPlay(c_sampleRate, c_blockSize);
 
-    if (!apply(*plugin, findNamedState(options.state)->settings) || !apply(*plugin, options.settings))
+    const auto& state = *findNamedState(options.state);
+    if (!apply(*plugin, state.settings) || !apply(*plugin, options.settings))
         return 1;
 
     int status = 0;
@@ -89,6 +95,12 @@ int run(const ScreenshotOptions& options)
 
         window.resize(juce::roundToInt(c_interfaceWidth * options.scale),
                       juce::roundToInt(c_interfaceHeight * options.scale));
+        std::unique_ptr<AudioFeed> audio;
+        if (state.playsAudio)
+        {
+            audio = std::make_unique<AudioFeed>(*plugin, c_sampleRate, c_blockSize);
+            HostedEditorWindow::pump(c_playMilliseconds);
+        }
         const auto image = window.capture();
         if (!image.isValid())
             status = (std::cerr << "Cannot read the window from the screen\n", 1);

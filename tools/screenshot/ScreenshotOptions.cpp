@@ -2,8 +2,29 @@
 
 const std::vector<NamedState>& namedStates()
 {
+    // A band's gain reads its text as a linear factor: 1.413 is +3 dB.
     static const std::vector<NamedState> states{
-        {"default", "the factory defaults", {}},
+        {"default", "the factory defaults, silent", {}},
+        {"playing", "the factory defaults with pink noise playing", {}, true},
+        {"shaped",
+         "pink noise playing through a curve shaped by four more bands",
+         {{"eq02_type", "Low Shelf"},
+          {"eq02_freq", "120"},
+          {"eq02_gain", "1.413"},
+          {"eq02_q", "0.7"},
+          {"eq03_type", "Peak/Notch"},
+          {"eq03_freq", "450"},
+          {"eq03_gain", "0.562"},
+          {"eq03_q", "2"},
+          {"eq04_type", "Peak/Notch"},
+          {"eq04_freq", "2500"},
+          {"eq04_gain", "1.995"},
+          {"eq04_q", "0.8"},
+          {"eq05_type", "High Shelf"},
+          {"eq05_freq", "8000"},
+          {"eq05_gain", "0.708"},
+          {"eq05_q", "0.7"}},
+         true},
         {"muted", "MUTE pressed: the whole window grey", {{"bypass", "On"}}},
     };
     return states;

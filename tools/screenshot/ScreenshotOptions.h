@@ -8,13 +8,16 @@
 
 using ParameterSetting = std::pair<juce::String, juce::String>; // parameter ID, value text
 
-// A state of the window that a host can put the plug-in in before the shot.
-// A new state is one more row of parameter settings in namedStates().
+// A state of the window that a host can put the plug-in in before the shot:
+// parameter settings, and whether audio plays while the window is taken (the
+// meters and the live spectrum show it). A new state is one more row in
+// namedStates().
 struct NamedState
 {
     juce::String name;
     juce::String description;
     std::vector<ParameterSetting> settings;
+    bool playsAudio = false;
 };
 
 const std::vector<NamedState>& namedStates();
