@@ -27,6 +27,7 @@ CurveEQEditorBench CurveEditorFrameScale1 3.0
 CurveEQEditorBench CurveEditorFrameScale2 2.5
 CurveEQEditorBench CurveEditorDragFrameScale1 3.0
 CurveEQEditorBench CurveEditorDragFrameScale2 2.5
+HeaderPaintBench HeaderFrameAgainstGradientFill 4.0
 "
 
 programs=()

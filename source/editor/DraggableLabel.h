@@ -3,9 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The value of one parameter of the selected equaliser band; shows "-" while
-// no parameter is bound.
-class DraggableLabel : public juce::Label, public juce::AudioProcessorParameter::Listener
+#include "support/DoubleClickOrigin.h"
+#include "support/ParameterFollower.h"
+
+#include <optional>
+
+// The value of one parameter of the selected equaliser band with its unit;
+// shows "-" while no parameter is bound. Dragging up or down changes the
+// value, a double-click (or alt-click) returns it to its default, and a single
+// click opens a text field for typing a value in the units shown.
+class DraggableLabel : public juce::Label, public juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
     DraggableLabel();
@@ -13,7 +20,10 @@ public:
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
+    // Any thread: hands the change to the message thread without allocating
+    // or locking.
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
@@ -21,9 +31,26 @@ public:
     void setParameter(juce::AudioProcessorParameter* newParameter);
     juce::AudioProcessorParameter* getParameter() const noexcept { return parameter; }
 
+    // The normalised value that shows the number typed (in the parameter's
+    // own units, with or without its unit after it), clamped to the
+    // parameter's range; nothing when the text is not a finite number.
+    static std::optional<float> normalisedValueForText(const juce::AudioProcessorParameter& parameter,
+                                                       const juce::String& text);
+
+protected:
+    void textWasEdited() override;
+    juce::TextEditor* createEditorComponent() override;
+
 private:
+    void timerCallback() override;
+    void refreshText();
+    void write(float normalisedValue);
+
     juce::AudioProcessorParameter* parameter = nullptr;
     float dragStartValue = 0.0f;
+    DoubleClickOrigin doubleClickOrigin;
+    // Last member: its timer stops before anything it calls back into goes.
+    ParameterFollower follower{[this](float) { refreshText(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DraggableLabel)
 };

@@ -26,6 +26,9 @@ public:
         // Centre of the handle, in the DualKnob's (and this knob's) coordinates.
         juce::Point<float> handlePosition;
 
+        // Distance from the handle's centre within which a press grabs it.
+        static constexpr float c_grabRadius = 8.0f;
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SecondaryKnob)
     };
@@ -33,6 +36,7 @@ public:
     DualKnob();
     ~DualKnob() override;
 
+    void lookAndFeelChanged() override;
     void resized() override;
     void setKnobPositionRadius(int x, int y, int radius) override;
 

@@ -14,6 +14,10 @@ public:
     void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                      bool shouldDrawButtonAsDown) override;
 
+    // The icon of equaliser band type 1 (high pass) to 5 (low pass); empty
+    // for any other type.
+    static juce::Path iconForType(int type);
+
     juce::Path icon;
 
 private:

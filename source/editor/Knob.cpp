@@ -30,6 +30,19 @@ void Knob::mouseExit(const juce::MouseEvent& e)
     setLabelIsShowingValue(false);
 }
 
+void Knob::mouseDown(const juce::MouseEvent& e)
+{
+    doubleClickOrigin.pressed(e);
+    juce::Slider::mouseDown(e);
+}
+
+void Knob::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    // The first press may have closed a list or dialog that lay over the knob.
+    if (doubleClickOrigin.beganHere(e))
+        juce::Slider::mouseDoubleClick(e);
+}
+
 void Knob::lookAndFeelChanged()
 {
     juce::Slider::lookAndFeelChanged();
@@ -58,7 +71,23 @@ void Knob::colourChanged()
         label.setColour(juce::Label::textColourId, findColour(juce::Label::textColourId));
 }
 
-void Knob::valueChanged() {}
+void Knob::valueChanged()
+{
+    // JUCE calls this for every change of the slider, its own asynchronous
+    // updates included: only a change the user made is written.
+    if (parameter != nullptr && !programmaticChange.isActive())
+    {
+        const auto value = static_cast<float>(getValue());
+        if (parameter->getValue() != value)
+        {
+            parameter->setValue(value);
+            parameter->sendValueChangedMessageToListeners(value);
+        }
+    }
+
+    if (labelIsShowingValue)
+        updateLabelTextFromParameterValue();
+}
 
 void Knob::setKnobPositionRadius(int x, int y, int radius)
 {
@@ -71,21 +100,39 @@ void Knob::setKnobPositionRadius(int x, int y, int radius)
 void Knob::parameterValueChanged(int, float newValue)
 {
     pendingValue.store(newValue);
+    follower.post(newValue);
 }
 
 void Knob::parameterGestureChanged(int, bool) {}
 
+void Knob::showParameterValue(float normalisedValue)
+{
+    if (parameter == nullptr)
+        return;
+
+    const ProgrammaticChangeGuard::Scope fromParameter(programmaticChange);
+    setValue(normalisedValue, juce::sendNotificationSync);
+}
+
 void Knob::setParameter(juce::RangedAudioParameter* newParameter)
 {
     if (parameter != nullptr)
+    {
+        // Waits for a notification in flight on another thread, so nothing
+        // from the old parameter arrives after this.
         parameter->removeListener(this);
+        setDoubleClickReturnValue(false, 0.5);
+    }
 
+    follower.cancel();
+    doubleClickOrigin.reset();
     parameter = newParameter;
 
     if (parameter != nullptr)
     {
         parameter->addListener(this);
-        setValue(parameter->getValue(), juce::dontSendNotification);
+        showParameterValue(parameter->getValue());
+        setDoubleClickReturnValue(true, parameter->getDefaultValue());
     }
 
     repaint();

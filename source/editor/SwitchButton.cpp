@@ -1,5 +1,13 @@
 #include "SwitchButton.h"
 
+namespace
+{
+const juce::Colour purple(0xFF4E4CB8);
+const juce::Colour track(0xFFDFE2EB);
+const juce::Colour darkPurple(0xFF53229A);
+const juce::Colour nearWhite(0xFFF6F6F6);
+} // namespace
+
 SwitchButton::SwitchButton() : juce::Button({})
 {
     setClickingTogglesState(true);
@@ -9,19 +17,34 @@ SwitchButton::~SwitchButton() = default;
 
 void SwitchButton::resized() {}
 
-void SwitchButton::paintButton(juce::Graphics& g, bool, bool)
+void SwitchButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                               bool shouldDrawButtonAsDown)
 {
-    const auto height = static_cast<float>(getHeight());
-    const auto left = juce::jmin(getWidth(), getWidth() / 2);
-    const auto right = getWidth() - left;
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto corner = static_cast<float>(height) / 2.0f;
+    const auto left = juce::jmin(width, width / 2);
+    const auto right = width - left;
+    const auto on = getToggleState();
 
-    g.setColour(juce::Colour(0xFFDFE2EB));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), height / 2.0f);
+    g.setColour(track);
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), corner);
 
-    const auto thumb = getToggleState() ? juce::Rectangle<int>(left, 0, right, getHeight())
-                                        : juce::Rectangle<int>(0, 0, left, getHeight());
-    g.setColour(juce::Colour(0xFF4E4CB8));
-    g.fillRoundedRectangle(thumb.toFloat(), height / 2.0f);
+    const auto thumbColour = shouldDrawButtonAsDown ? purple.interpolatedWith(juce::Colours::white, 0.5f)
+                             : shouldDrawButtonAsHighlighted
+                                 ? purple.interpolatedWith(juce::Colours::white, 0.2f)
+                                 : purple;
+    const auto thumb =
+        on ? juce::Rectangle<int>(left, 0, right, height) : juce::Rectangle<int>(0, 0, left, height);
+    g.setColour(thumbColour);
+    g.fillRoundedRectangle(thumb.toFloat(), corner);
+
+    // The chosen half's caption is light on the thumb, the other dark on the track.
+    g.setFont(font);
+    g.setColour(on ? darkPurple : nearWhite);
+    g.drawText(leftText, 0, 0, left, height, juce::Justification::centred, true);
+    g.setColour(on ? nearWhite : darkPurple);
+    g.drawText(rightText, left, 0, right, height, juce::Justification::centred, true);
 }
 
 void SwitchButton::setTexts(const juce::String& left, const juce::String& right)

@@ -4,11 +4,25 @@
 
 class WendrosilAudioProcessor;
 
-// The animated header: translucent waves following the ducker's parameters and
-// the mascot that plays the click sound when clicked.
+// The animated header: a diagonal gradient with four translucent white sine
+// waves that visualise the ducker (attack sets their speed, release their
+// taper, threshold their height, ratio their number of periods) and the mascot
+// bobbing and tilting in the middle. A left click on the mascot plays the
+// click sound.
 class Waves : public juce::Component, public juce::Timer
 {
 public:
+    // One wave layer.
+    struct Layer
+    {
+        float phase;   // cycles, 0 to 1
+        float speed;   // cycles per second at speed factor 1
+        float yOffset; // pixels below the middle of the header
+        float opacity; // alpha of the white fill
+    };
+
+    static constexpr int c_tickIntervalMs = 33;
+
     explicit Waves(WendrosilAudioProcessor& processor);
     ~Waves() override;
 
@@ -17,8 +31,31 @@ public:
     void resized() override;
     void timerCallback() override;
 
-private:
+    // Stops the animation while nobody can see the header (the whole-area
+    // repaint every tick is the header's main cost) and resumes it from where
+    // it stood.
+    void setAnimating(bool shouldAnimate);
+
+    float speedFactor = 1.0f;
+    float taper = 1.0f;
+    float amplitude = 1.0f;
+    float cycles = 1.0f;
+
     WendrosilAudioProcessor& processor;
+    juce::Image duckImage;
+    juce::Point<float> duckCentre;
+    juce::Array<Layer> layers;
+
+    float bobPhase = 0.25f;
+    float bobSpeed = 0.125f;
+    float bobAmplitude = 15.0f;
+    float tiltAngle = 0.17453293f; // 10 degrees
+    double lastTime = -1.0;
+
+private:
+    void readDuckerParameters();
+    void fillWave(juce::Graphics& g, const Layer& layer, float width, float height) const;
+    void drawMascot(juce::Graphics& g, float width, float height);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Waves)
 };

@@ -4,6 +4,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour duckerColour(0xFFF9A601);
@@ -38,25 +40,49 @@ void writeParameter(juce::AudioProcessorParameter& parameter, float value)
 } // namespace
 
 //==============================================================================
+// Fully transparent until hovered, yet it takes the mouse all the same.
 WendrosilAudioProcessorEditor::LogoButton::LogoButton() : juce::Button("credits")
 {
     logoImage = loadImage(BinaryData::logo_png, BinaryData::logo_pngSize);
+    setAlpha(0.0f);
 }
 
-WendrosilAudioProcessorEditor::LogoButton::~LogoButton() = default;
+WendrosilAudioProcessorEditor::LogoButton::~LogoButton()
+{
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+}
+
+// Fades towards targetAlpha at one full fade per second, so a fade reversed
+// halfway takes as long as it had run.
+void WendrosilAudioProcessorEditor::LogoButton::fadeTo(float targetAlpha)
+{
+    const auto milliseconds = juce::roundToInt(std::abs(targetAlpha - getAlpha()) * 1000.0f);
+    juce::Desktop::getInstance().getAnimator().animateComponent(this, getBounds(), targetAlpha, milliseconds,
+                                                                false, 1.0, 1.0);
+}
 
 void WendrosilAudioProcessorEditor::LogoButton::mouseEnter(const juce::MouseEvent& e)
 {
     juce::Button::mouseEnter(e);
+    fadeTo(1.0f);
 }
 
 void WendrosilAudioProcessorEditor::LogoButton::mouseExit(const juce::MouseEvent& e)
 {
     juce::Button::mouseExit(e);
+    fadeTo(0.0f);
 }
 
-// Fully transparent until hovered.
-void WendrosilAudioProcessorEditor::LogoButton::paintButton(juce::Graphics&, bool, bool) {}
+// The logo stretched to the button; hovering shows only through the fade.
+void WendrosilAudioProcessorEditor::LogoButton::paintButton(juce::Graphics& g, bool, bool)
+{
+    if (logoImage.isNull())
+        return;
+
+    g.drawImageTransformed(
+        logoImage, juce::AffineTransform::scale(static_cast<float>(getWidth()) / logoImage.getWidth(),
+                                                static_cast<float>(getHeight()) / logoImage.getHeight()));
+}
 
 //==============================================================================
 WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProcessor& processorToUse)
@@ -141,6 +167,8 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     addAndMakeVisible(logoButton);
 
     aboutScreen.setBounds(0, 0, c_width, c_height);
+    // The header is hidden beneath the overlay: its animation rests meanwhile.
+    aboutScreen.onVisibilityChange = [this] { waves.setAnimating(!aboutScreen.isVisible()); };
     addChildComponent(aboutScreen);
 
     setSize(c_width, c_height);
@@ -151,6 +179,8 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
         broadcaster->addChangeListener(this);
 
     showBypass();
+    lastBlockCount = processor.processedBlocks.load();
+    lastMeterTickMs = lastBlockSeenMs = juce::Time::getMillisecondCounterHiRes();
     startTimer(33);
 }
 
@@ -226,6 +256,7 @@ void WendrosilAudioProcessorEditor::addFilterTypeButtons()
         auto* button = filterTypeButtons.add(new FilterTypeButton());
         button->setBounds(395 + 55 * (type - 1), 787, 29, 29);
         button->setButtonText(texts[type]);
+        button->icon = FilterTypeButton::iconForType(type);
         button->setClickingTogglesState(true);
         button->onClick = [this, type]
         {
@@ -256,10 +287,51 @@ void WendrosilAudioProcessorEditor::resized() {}
 
 void WendrosilAudioProcessorEditor::timerCallback()
 {
+    // Hidden beneath the overlay, a meter's repaint would only re-render the
+    // overlay (whole, while it is greyed); the meters catch up once it closes.
+    if (aboutScreen.isVisible())
+        return;
+
+    updateMeters();
+}
+
+void WendrosilAudioProcessorEditor::updateMeters()
+{
+    // The levels fall inside processBlock. When the host stops calling it (a
+    // deactivated, stopped or suspended track) they fall here at the same
+    // rate, once no block has come for longer than a host's largest block
+    // lasts, so that slow block rates do not make them fall twice.
+    constexpr double stallMs = 200.0;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedMs = juce::jlimit(0.0, 1000.0, now - lastMeterTickMs);
+    lastMeterTickMs = now;
+
+    const auto blocks = processor.processedBlocks.load();
+    if (blocks != lastBlockCount)
+    {
+        lastBlockCount = blocks;
+        lastBlockSeenMs = now;
+    }
+    const auto stalled = now - lastBlockSeenMs > stallMs;
+    const auto fall = static_cast<float>(
+        std::exp(elapsedMs / 1000.0 * std::log(0.5) / WendrosilAudioProcessor::c_meterHalfLifeSeconds));
+
     LevelMeter* meters[] = {&inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight};
     for (int i = 0; i < 4; ++i)
     {
-        meters[i]->level = processor.meterLevels[i].load();
+        auto seen = processor.meterLevels[i].load();
+        auto level = std::isfinite(seen) ? seen : 0.0f;
+
+        if (stalled)
+        {
+            // Written back only if the audio thread has not written since, so
+            // that the levels go on from here when blocks come again.
+            level *= fall;
+            processor.meterLevels[i].compare_exchange_strong(seen, level);
+        }
+
+        meters[i]->level = level;
         meters[i]->repaint();
     }
 }

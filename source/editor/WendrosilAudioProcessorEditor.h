@@ -44,6 +44,8 @@ public:
         juce::Image logoImage;
 
     private:
+        void fadeTo(float targetAlpha);
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogoButton)
     };
 
@@ -100,6 +102,11 @@ private:
     bool isMuted() const;
 
     juce::Font captionFont, valueFont;
+
+    // Levels shown while the host calls no processBlock fall here instead.
+    void updateMeters();
+    juce::uint32 lastBlockCount = 0;
+    double lastMeterTickMs = 0.0, lastBlockSeenMs = 0.0;
 
     // Hand eqMode and bypass changes from any thread to the message thread
     // without allocating or locking there.

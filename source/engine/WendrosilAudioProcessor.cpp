@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -226,6 +227,16 @@ void WendrosilAudioProcessor::releaseResources()
     preDelayLine.reset();
     if (soundResampler != nullptr)
         soundResampler->releaseResources();
+
+    // No block will lower the levels until processing starts again.
+    for (auto& level : meterLevels)
+        level = 0.0f;
+}
+
+void WendrosilAudioProcessor::reset()
+{
+    for (auto& level : meterLevels)
+        level = 0.0f;
 }
 
 void WendrosilAudioProcessor::startClickSound()
@@ -240,6 +251,7 @@ void WendrosilAudioProcessor::startClickSound()
 void WendrosilAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    processedBlocks.fetch_add(1, std::memory_order_relaxed);
 
     for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear(channel, 0, buffer.getNumSamples());
@@ -396,13 +408,20 @@ void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::Aud
 {
     // The levels fall by half every quarter of a second of audio.
     const double lnHalf = static_cast<float>(std::log(0.5));
-    const auto decay = static_cast<float>(std::exp(block.getNumSamples() * lnHalf / (0.25 * sampleRate)));
+    const auto decay =
+        static_cast<float>(std::exp(block.getNumSamples() * lnHalf / (c_meterHalfLifeSeconds * sampleRate)));
 
     for (int k = 0; k < 2; ++k)
     {
-        const float peak = block.hasBeenCleared() ? 0.0f : block.getMagnitude(k, 0, block.getNumSamples());
+        float peak = block.hasBeenCleared() ? 0.0f : block.getMagnitude(k, 0, block.getNumSamples());
+        // One inf or NaN sample upstream would otherwise pin the level for
+        // good (inf - peak stays inf).
+        if (!std::isfinite(peak))
+            peak = 0.0f;
         auto& level = meterLevels[firstIndex + k];
-        const float current = level.load(std::memory_order_relaxed);
+        float current = level.load(std::memory_order_relaxed);
+        if (!std::isfinite(current))
+            current = 0.0f;
         level.store(current < peak ? peak : (current - peak) * decay + peak, std::memory_order_relaxed);
     }
 }

@@ -23,6 +23,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
@@ -50,6 +51,11 @@ public:
 
     // Linear peak levels: input left, input right, output left, output right.
     std::atomic<float> meterLevels[4]{};
+    // The levels halve in this time once the signal falls.
+    static constexpr double c_meterHalfLifeSeconds = 0.25;
+    // Counts the blocks processed, so the editor can tell when the host has
+    // stopped calling processBlock and the levels no longer fall by themselves.
+    std::atomic<juce::uint32> processedBlocks{0};
 
     // The signal entering the equaliser, for the curve editor's spectrum.
     SpectrogramData spectrogramData;

@@ -196,6 +196,10 @@ public:
 
     static juce::Colour pixel(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y); }
 
+    // Moves the event clock on, so that the next press does not count as a
+    // further click of the last one (for press sequences sent one by one).
+    void advanceClock(int milliseconds) { clock += milliseconds; }
+
     // The real pointer rests in the screen's far corner, away from the
     // window: X reports the real pointer to a window mapped under it, and
     // those events would mix with the ones a test sends.
@@ -222,7 +226,6 @@ private:
     // Event times run on a clock of their own, so that double-clicks and
     // separate clicks do not depend on how fast the test runs.
     juce::int64 nextTime() { return clock += 5; }
-    void advanceClock(int milliseconds) { clock += milliseconds; }
 
     std::unique_ptr<WendrosilAudioProcessor> processorInstance;
     std::unique_ptr<ResizableEditor> windowInstance;

@@ -1,0 +1,156 @@
+#include "support/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+// The logo opens the about overlay; the overlay covers the window until its
+// close mark is clicked. Everything through real mouse events on the peer.
+namespace
+{
+juce::Point<float> centreOf(const juce::Component& c)
+{
+    return c.getBoundsInParent().getCentre().toFloat();
+}
+
+// The about overlay open, with the link's browser replaced by a recorder.
+class AboutOverlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        about().websiteLink.openURL = [this](const juce::URL& url) { opened.add(url.toString(false)); };
+        harness.click(centreOf(harness.editor().logoButton));
+        ASSERT_TRUE(about().isVisible()) << "the logo opens the overlay, still invisible itself";
+    }
+
+    AboutScreen& about() { return harness.editor().aboutScreen; }
+
+    EditorHarness harness;
+    juce::StringArray opened;
+};
+
+bool sameImages(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+bool isNearWhite(juce::Colour c)
+{
+    return c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 230;
+}
+} // namespace
+
+TEST_F(AboutOverlay, ClicksOnItsTextsAndLinkKeepItOpenAndTheLinkOpensTheMakersSite)
+{
+    for (auto* label :
+         {&about().versionLabel, &about().versionNumberLabel, &about().creditsLabel, &about().makerLabel})
+    {
+        harness.click(centreOf(*label));
+        EXPECT_TRUE(about().isVisible()) << label->getText();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    harness.click(centreOf(about().websiteLink));
+    EXPECT_TRUE(about().isVisible());
+    EXPECT_EQ(opened, juce::StringArray("https://korvanthel.example/"));
+    EXPECT_EQ(about().websiteLink.getButtonText(), "korvanthel.example");
+}
+
+TEST_F(AboutOverlay, OnlyTheCloseMarkClosesIt)
+{
+    struct Case
+    {
+        juce::Point<float> at;
+        bool closes;
+    };
+    const Case cases[] = {
+        {{969.0f, 40.0f}, false}, {{985.0f, 69.0f}, false},  {{1002.0f, 40.0f}, false},
+        {{985.0f, 13.0f}, false}, {{500.0f, 600.0f}, false}, {{970.0f, 14.0f}, true},
+        {{1001.0f, 68.0f}, true}, {{985.0f, 40.0f}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.at.toString());
+        about().setVisible(true);
+        harness.click(c.at);
+        EXPECT_EQ(about().isVisible(), !c.closes);
+    }
+}
+
+TEST_F(AboutOverlay, NothingBeneathItReceivesTheMouse)
+{
+    auto& editor = harness.editor();
+    auto& processor = harness.processor();
+    const auto roomSize = processor.roomSizeParameter->get();
+    const auto knobCentre = centreOf(editor.roomSizeKnob);
+
+    harness.click(centreOf(editor.muteButton));
+    harness.drag(knobCentre, knobCentre + juce::Point<float>(0.0f, -80.0f));
+    harness.click(editor.waves.duckCentre);
+
+    EXPECT_EQ(processor.bypassParameter->get(), false);
+    EXPECT_EQ(processor.roomSizeParameter->get(), roomSize);
+    EXPECT_FALSE(processor.soundPlaying.load()) << "the mascot lies beneath the overlay";
+
+    // Closed again, the same clicks reach the controls.
+    harness.click({985.0f, 40.0f});
+    harness.click(centreOf(editor.muteButton));
+    EXPECT_EQ(processor.bypassParameter->get(), true);
+}
+
+TEST_F(AboutOverlay, TheHeaderRestsWhileItShowsAndResumesWhenItCloses)
+{
+    auto& waves = harness.editor().waves;
+    // Waves at their fastest and highest, so a tick is sure to change them.
+    harness.processor().compAttackParameter->setValueNotifyingHost(0.0f);
+    harness.processor().compThresholdParameter->setValueNotifyingHost(0.0f);
+
+    EXPECT_FALSE(waves.isTimerRunning());
+    const auto resting = waves.createComponentSnapshot(waves.getLocalBounds());
+    harness.pump(300);
+    EXPECT_TRUE(sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
+
+    harness.click({985.0f, 40.0f});
+    EXPECT_TRUE(waves.isTimerRunning());
+    harness.pump(300);
+    EXPECT_FALSE(sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
+}
+
+TEST_F(AboutOverlay, ShowsThePictureTheVersionAndAnUnderlinedLinkInTheEmbeddedTypeface)
+{
+    EXPECT_EQ(about().versionNumberLabel.getText(), "1.0.0");
+    EXPECT_EQ(about().versionLabel.getText(), "Version:");
+    EXPECT_EQ(about().makerLabel.getText(), "Korvanthel");
+    // "Version:" ends where the number, exactly as wide as its text, begins less 10 pixels.
+    const auto number = about().versionNumberLabel.getBounds();
+    EXPECT_EQ(number.getRight(), 611);
+    EXPECT_EQ(number.getWidth(),
+              static_cast<int>(about().versionNumberLabel.getFont().getStringWidthFloat("1.0.0")));
+    EXPECT_EQ(about().versionLabel.getRight() + 10, number.getX());
+
+    auto& link = about().websiteLink;
+    EXPECT_EQ(link.getLinkFont().getTypefacePtr(), about().regularTypeface);
+
+    // The link's text is drawn, and under it one row of white as wide as the text.
+    const auto image = harness.snapshot().getClippedImage(link.getBounds()).createCopy();
+    int textPixels = 0, widestRow = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int row = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            row += isNearWhite(image.getPixelAt(x, y)) ? 1 : 0;
+        textPixels += row;
+        widestRow = std::max(widestRow, row);
+    }
+    const auto textWidth = link.getLinkFont().getStringWidthFloat(link.getButtonText());
+    EXPECT_GT(textPixels, 150);
+    EXPECT_GT(widestRow, textWidth * 0.9f) << "the underline";
+
+    // The picture covers the window: the white interface no longer shows.
+    const auto shown = harness.snapshot();
+    EXPECT_NE(shown.getPixelAt(10, 450), juce::Colour(0xFFFFFFFF));
+}

@@ -1,0 +1,118 @@
+#include "support/AllocationCounter.h"
+#include "support/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Every parameter a knob or a value label of the open window follows.
+std::vector<juce::RangedAudioParameter*> followedParameters(WendrosilAudioProcessor& processor, int band)
+{
+    auto& eq = processor.curveEQ.bandParameters[band];
+    return {processor.dryParameter,
+            processor.wetParameter,
+            processor.roomSizeParameter,
+            processor.decayTimeParameter,
+            processor.preDelayTimeParameter,
+            processor.stereoSpreadParameter,
+            processor.dampingParameter,
+            processor.diffusionParameter,
+            processor.densityParameter,
+            processor.compAttackParameter,
+            processor.compReleaseParameter,
+            processor.compThresholdParameter,
+            processor.compRatioParameter,
+            eq.freq,
+            eq.gain,
+            eq.q};
+}
+
+// What a host's audio thread does: automation of each parameter, as the
+// wrapper delivers it, before each block.
+void playWithAutomation(WendrosilAudioProcessor& processor,
+                        const std::vector<juce::RangedAudioParameter*>& parameters,
+                        juce::AudioBuffer<float>& block, int rounds, int firstRound)
+{
+    juce::MidiBuffer midi;
+    for (int round = firstRound; round < firstRound + rounds; ++round)
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            const auto value =
+                std::fmod(0.137f * static_cast<float>(round) + 0.061f * static_cast<float>(i), 1.0f);
+            parameters[i]->setValue(value);
+            parameters[i]->sendValueChangedMessageToListeners(value);
+        }
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill(block.getWritePointer(channel),
+                                              0.1f * static_cast<float>(round % 5), block.getNumSamples());
+        const juce::ScopedLock callbackLock(processor.getCallbackLock());
+        processor.processBlock(block, midi);
+    }
+}
+} // namespace
+
+TEST(ControlsRealTime, AutomatingEveryKnobAndLabelWithTheWindowOpenAllocatesNothingOnTheAudioThread)
+{
+    if (!allocation_counter::isAvailable)
+        GTEST_SKIP() << "allocation counting is unavailable in sanitizer builds";
+
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& processor = harness.processor();
+    constexpr int band = 2;
+    auto& eq = processor.curveEQ.bandParameters[band];
+    eq.type->setValueNotifyingHost(eq.type->convertTo0to1(3.0f));
+    editor.curveEQEditor.selectedBand = band;
+    editor.curveEQEditor.onSelectionChange();
+    const auto parameters = followedParameters(processor, band);
+    ASSERT_EQ(editor.qValueLabel.getParameter(), eq.q);
+
+    // The first change away from the current preset is announced once by a
+    // message that may allocate; a host's first automation does the same
+    // before the counted rounds.
+    juce::AudioBuffer<float> block(2, EditorHarness::c_blockSize);
+    std::thread warmUp([&] { playWithAutomation(processor, parameters, block, 2, 0); });
+    warmUp.join();
+    harness.pump(100);
+
+    constexpr int rounds = 200;
+    std::atomic<bool> done{false};
+    long allocations = -1;
+    std::thread audio(
+        [&]
+        {
+            allocation_counter::ScopedCheck check;
+            playWithAutomation(processor, parameters, block, rounds, 2);
+            allocations = check.allocations();
+            done = true;
+        });
+    // The window keeps running meanwhile: the controls take over the values
+    // on the message thread while the audio thread goes on.
+    while (!done)
+        harness.pump(5);
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+
+    harness.pump(100);
+    const Knob* knobs[] = {&editor.dryKnob,
+                           &editor.wetKnob,
+                           &editor.roomSizeKnob,
+                           &editor.decayKnob,
+                           &editor.decayKnob.secondaryKnob,
+                           &editor.stereoSpreadKnob,
+                           &editor.dampingKnob,
+                           &editor.diffusionKnob,
+                           &editor.densityKnob,
+                           &editor.attackKnob,
+                           &editor.releaseKnob,
+                           &editor.thresholdKnob,
+                           &editor.ratioKnob};
+    for (size_t i = 0; i < std::size(knobs); ++i)
+        EXPECT_NEAR(knobs[i]->getValue(), parameters[i]->getValue(), 0.01) << parameters[i]->getParameterID();
+    EXPECT_EQ(editor.qValueLabel.getText(), eq.q->getCurrentValueAsText());
+}

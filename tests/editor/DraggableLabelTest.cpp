@@ -1,0 +1,181 @@
+#include "support/EditorHarness.h"
+#include "support/HostRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Selects an equaliser band as the curve editor does, so that the value
+// labels are bound to its parameters.
+CurveEQProcessor::BandParameters& selectPeakBand(EditorHarness& harness, int bandIndex)
+{
+    auto& editor = harness.editor();
+    auto& band = harness.processor().curveEQ.bandParameters[bandIndex];
+    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f));
+    editor.curveEQEditor.selectedBand = bandIndex;
+    editor.curveEQEditor.onSelectionChange();
+    harness.pump(20);
+    return band;
+}
+
+juce::Point<float> centreOf(const juce::Component& component)
+{
+    return component.getBounds().toFloat().getCentre();
+}
+
+void type(EditorHarness& harness, const juce::String& text)
+{
+    for (auto character : text)
+        harness.keyPress(juce::KeyPress(static_cast<int>(character), {}, character));
+    harness.keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+}
+
+// A list that closes on the first press it receives, as the preset list does.
+struct ClosingOverlay : juce::Component
+{
+    void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
+};
+} // namespace
+
+TEST(DraggableLabel, DragsFromTheValueAtThePressClampedWithHostNotificationAndNoGesture)
+{
+    EditorHarness harness;
+    auto& label = harness.editor().freqValueLabel;
+    juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
+    HostRecorder host(harness.processor());
+    const auto at = centreOf(label);
+
+    frequency.setValueNotifyingHost(0.3f);
+    host.clear();
+    harness.drag(at, at - juce::Point<float>(0.0f, 200.0f));
+    EXPECT_NEAR(frequency.getValue(), 0.8f, 1.0e-4f);
+    EXPECT_EQ(label.getText(), frequency.getCurrentValueAsText() + "Hz");
+    EXPECT_GT(host.messageThreadChanges.load(), 0);
+    EXPECT_EQ(host.gestures.load(), 0);
+
+    harness.drag(at, at - juce::Point<float>(0.0f, 200.0f));
+    EXPECT_FLOAT_EQ(frequency.getValue(), 1.0f);
+    harness.drag(at, at + juce::Point<float>(0.0f, 100.0f));
+    EXPECT_NEAR(frequency.getValue(), 0.75f, 1.0e-4f);
+
+    // A drag that comes back to where it began writes nothing more.
+    const auto before = frequency.getValue();
+    host.clear();
+    harness.mouseMove(at);
+    harness.mouseDown(at);
+    harness.mouseDrag(at + juce::Point<float>(0.0f, 0.4f));
+    harness.mouseUp(at);
+    harness.advanceClock(1000);
+    EXPECT_EQ(host.messageThreadChanges.load(), 0);
+    EXPECT_EQ(frequency.getValue(), before);
+}
+
+TEST(DraggableLabel, DoubleClickAndAltClickResetOnlyWhenTheFirstPressLandedOnTheLabel)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& label = editor.gainValueLabel;
+    juce::RangedAudioParameter& gain = *selectPeakBand(harness, 4).gain;
+    const auto at = centreOf(label);
+
+    gain.setValueNotifyingHost(0.9f);
+    harness.doubleClick(at);
+    EXPECT_FLOAT_EQ(gain.getValue(), gain.getDefaultValue());
+
+    // Alt-click resets, and the drag that follows with the button down does nothing.
+    gain.setValueNotifyingHost(0.9f);
+    harness.mouseMove(at);
+    harness.mouseDown(at, juce::ModifierKeys::altModifier);
+    EXPECT_FLOAT_EQ(gain.getValue(), gain.getDefaultValue());
+    harness.mouseDrag(at - juce::Point<float>(0.0f, 100.0f), juce::ModifierKeys::altModifier);
+    harness.mouseUp(at - juce::Point<float>(0.0f, 100.0f), juce::ModifierKeys::altModifier);
+    harness.advanceClock(1000);
+    EXPECT_FLOAT_EQ(gain.getValue(), gain.getDefaultValue());
+
+    gain.setValueNotifyingHost(0.9f);
+    ClosingOverlay list;
+    list.setBounds(label.getBounds());
+    editor.addAndMakeVisible(list);
+    harness.doubleClick(at);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_NEAR(gain.getValue(), 0.9f, 1.0e-6f);
+    editor.removeChildComponent(&list);
+
+    // Unbound, the label shows "-" and ignores the mouse.
+    editor.curveEQEditor.selectedBand = -1;
+    editor.curveEQEditor.onSelectionChange();
+    EXPECT_EQ(label.getText(), "-");
+    harness.drag(at, at - juce::Point<float>(0.0f, 100.0f));
+    harness.doubleClick(at);
+    EXPECT_NEAR(gain.getValue(), 0.9f, 1.0e-6f);
+    EXPECT_EQ(label.getText(), "-");
+}
+
+TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsRefused)
+{
+    EditorHarness harness;
+    auto& label = harness.editor().freqValueLabel;
+    juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
+    const auto at = centreOf(label);
+
+    // The field opens once the time for a double-click has passed.
+    harness.click(at);
+    EXPECT_FALSE(label.isBeingEdited());
+    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
+    ASSERT_TRUE(label.isBeingEdited());
+    type(harness, "500");
+    EXPECT_FALSE(label.isBeingEdited());
+    EXPECT_EQ(frequency.getCurrentValueAsText(), "500");
+    EXPECT_EQ(label.getText(), "500Hz");
+
+    harness.click(at);
+    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
+    ASSERT_TRUE(label.isBeingEdited());
+    type(harness, "loud");
+    EXPECT_EQ(frequency.getCurrentValueAsText(), "500");
+    EXPECT_EQ(label.getText(), "500Hz") << "the current value shows again";
+}
+
+TEST(DraggableLabel, TypedNumbersAreReadInTheShownUnitsAndClampedAndNothingElseIsTaken)
+{
+    WendrosilAudioProcessor processor;
+    const auto& band = processor.curveEQ.bandParameters[0];
+    const auto& frequency = *band.freq;
+    const auto& gain = *band.gain;
+    const auto& q = *band.q;
+
+    struct Case
+    {
+        const juce::RangedAudioParameter& parameter;
+        const char* text;
+        float real; // the real value the text stands for
+    };
+    const Case taken[] = {
+        {frequency, "1000", 1000.0f},
+        {frequency, " 1000 hz ", 1000.0f},
+        {frequency, "250Hz", 250.0f},
+        {frequency, "1", frequency.getNormalisableRange().start},
+        {frequency, "1e9", frequency.getNormalisableRange().end},
+        {gain, "+3", std::pow(10.0f, 3.0f / 20.0f)},
+        {gain, "-6.5dB", std::pow(10.0f, -6.5f / 20.0f)},
+        {gain, "1000", gain.getNormalisableRange().end},
+        {q, "2.5", 2.5f},
+        {q, "-4", q.getNormalisableRange().start},
+    };
+    for (const auto& c : taken)
+    {
+        SCOPED_TRACE(juce::String(c.parameter.getParameterID()) + " \"" + c.text + "\"");
+        const auto value = DraggableLabel::normalisedValueForText(c.parameter, c.text);
+        ASSERT_TRUE(value.has_value());
+        ASSERT_TRUE(*value >= 0.0f && *value <= 1.0f);
+        EXPECT_EQ(c.parameter.getText(*value, 64),
+                  c.parameter.getText(c.parameter.convertTo0to1(c.real), 64));
+    }
+
+    for (const auto* text : {"", "abc", "12abc", "Hz", "inf", "-inf", "nan", "1e999", "-1e999", "0x"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(DraggableLabel::normalisedValueForText(frequency, text).has_value());
+        EXPECT_FALSE(DraggableLabel::normalisedValueForText(gain, text).has_value());
+    }
+}

@@ -1,0 +1,275 @@
+#include "support/EditorHarness.h"
+#include "support/HostRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr float c_pi = juce::MathConstants<float>::pi;
+
+// The drawn centre of a knob, in layout coordinates.
+juce::Point<float> centreOf(const Knob& knob)
+{
+    return knob.getPosition().toFloat() + knob.knobPosition.toFloat();
+}
+
+// The point at an angle (radians, 0 at twelve o'clock, clockwise) about a centre.
+juce::Point<float> onCircle(juce::Point<float> centre, float radius, float angle)
+{
+    return centre + juce::Point<float>(radius * std::sin(angle), -radius * std::cos(angle));
+}
+
+// Presses at `from`, drags round the circle about `centre` to the angle `to`
+// as a hand turning a knob does, and releases.
+void turn(EditorHarness& harness, juce::Point<float> centre, juce::Point<float> from, float to)
+{
+    const auto offset = from - centre;
+    const auto radius = offset.getDistanceFromOrigin();
+    const auto start = std::atan2(offset.x, -offset.y);
+    harness.mouseMove(from);
+    harness.mouseDown(from);
+    constexpr int steps = 24;
+    for (int i = 1; i <= steps; ++i)
+        harness.mouseDrag(onCircle(centre, radius, start + (to - start) * static_cast<float>(i) / steps));
+    harness.mouseUp(onCircle(centre, radius, to));
+    harness.advanceClock(1000);
+    harness.pump(10);
+}
+
+// The value a rotary knob takes at an angle between 1.2 pi and 2.8 pi.
+float valueAtAngle(float angle)
+{
+    return (angle - 1.2f * c_pi) / (1.6f * c_pi);
+}
+
+// A list that closes on the first press it receives, as the preset list does.
+struct ClosingOverlay : juce::Component
+{
+    void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
+};
+
+// A host's automation on its audio thread.
+template <typename Body> void onAudioThread(Body&& body)
+{
+    std::thread audio(std::forward<Body>(body));
+    audio.join();
+}
+} // namespace
+
+TEST(Knob, TurningWritesTheParameterWithHostNotificationAndNoGestureAndTheHoveredCaptionFollows)
+{
+    EditorHarness harness;
+    auto& knob = harness.editor().roomSizeKnob;
+    juce::RangedAudioParameter& roomSize = *harness.processor().roomSizeParameter;
+    HostRecorder host(harness.processor());
+    const auto centre = centreOf(knob);
+
+    turn(harness, centre, onCircle(centre, 20.0f, 1.5f * c_pi), 2.5f * c_pi);
+    // The parameter keeps to its 0.01 steps.
+    EXPECT_NEAR(roomSize.getValue(), valueAtAngle(2.5f * c_pi), 0.005f);
+    EXPECT_NEAR(knob.getValue(), valueAtAngle(2.5f * c_pi), 1.0e-3);
+    EXPECT_GT(host.messageThreadChanges.load(), 0);
+    EXPECT_EQ(host.lastMessageThreadIndex.load(), roomSize.getParameterIndex());
+    EXPECT_EQ(host.gestures.load(), 0);
+    EXPECT_EQ(knob.label.getText(), roomSize.getCurrentValueAsText()) << "hovered while turned";
+
+    const auto before = roomSize.getValue();
+    harness.wheel(centre, -50.0f / 256.0f);
+    EXPECT_LT(roomSize.getValue(), before);
+    EXPECT_EQ(host.gestures.load(), 0);
+}
+
+TEST(Knob, HoverShowsTheValueWithItsUnitInTheAccentAndLeavingShowsTheName)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+
+    struct Case
+    {
+        Knob& knob;
+        const char* hovered;
+        const char* name;
+    };
+    for (const auto& c :
+         {Case{editor.roomSizeKnob, "0.50", "ROOM SIZE"}, Case{editor.attackKnob, "10.00 ms", "ATTACK"}})
+    {
+        SCOPED_TRACE(c.name);
+        harness.mouseMove(centreOf(c.knob));
+        EXPECT_EQ(c.knob.label.getText(), c.hovered);
+        EXPECT_EQ(c.knob.label.findColour(juce::Label::textColourId),
+                  c.knob.findColour(juce::Slider::thumbColourId));
+
+        harness.mouseMove({500.0f, 20.0f});
+        EXPECT_EQ(c.knob.label.getText(), c.name);
+        EXPECT_EQ(c.knob.label.findColour(juce::Label::textColourId), juce::Colour(0xFFADADAE));
+    }
+}
+
+TEST(Knob, DoubleClickAndAltClickReturnToTheDefaultOnlyWhenTheFirstPressLandedOnTheKnob)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& knob = editor.roomSizeKnob;
+    juce::RangedAudioParameter& roomSize = *harness.processor().roomSizeParameter;
+    // At the centre a press does not turn the knob.
+    const auto centre = centreOf(knob);
+
+    roomSize.setValueNotifyingHost(0.8f);
+    harness.doubleClick(centre);
+    EXPECT_FLOAT_EQ(roomSize.getValue(), roomSize.getDefaultValue());
+
+    roomSize.setValueNotifyingHost(0.8f);
+    harness.click(centre, juce::ModifierKeys::altModifier);
+    EXPECT_FLOAT_EQ(roomSize.getValue(), roomSize.getDefaultValue());
+
+    // The first click closes a list lying over the knob; the second lands on
+    // the knob within the double-click time.
+    roomSize.setValueNotifyingHost(0.8f);
+    ClosingOverlay list;
+    list.setBounds(knob.getBounds());
+    editor.addAndMakeVisible(list);
+    harness.doubleClick(centre);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_NEAR(roomSize.getValue(), 0.8f, 1.0e-6f);
+    EXPECT_NEAR(knob.getValue(), 0.8, 1.0e-6);
+    editor.removeChildComponent(&list);
+}
+
+TEST(Knob, ThePreDelayHandleIsGrabbedSevenPixelsAwayAndMissedAtEight)
+{
+    EditorHarness harness;
+    auto& dual = harness.editor().decayKnob;
+    auto& secondary = dual.secondaryKnob;
+    juce::RangedAudioParameter& preDelay = *harness.processor().preDelayTimeParameter;
+    juce::RangedAudioParameter& decay = *harness.processor().decayTimeParameter;
+    const auto centre = centreOf(dual);
+
+    struct Case
+    {
+        float distance;
+        bool grabsHandle;
+    };
+    for (const auto& c : {Case{7.0f, true}, Case{8.0f, false}})
+    {
+        SCOPED_TRACE(c.distance);
+        // Half way, the handle sits at the top of its orbit, on whole pixels.
+        preDelay.setValueNotifyingHost(0.5f);
+        decay.setValueNotifyingHost(0.3f);
+        const auto handle = dual.getPosition().toFloat() + secondary.handlePosition;
+        ASSERT_NEAR(handle.x, centre.x, 1.0e-3f);
+        ASSERT_NEAR(centre.y - handle.y, static_cast<float>(secondary.knobRadius + secondary.arcOffset),
+                    1.0e-3f);
+
+        const auto press = handle + juce::Point<float>(c.distance, 0.0f);
+        harness.mouseMove(press);
+        EXPECT_EQ(secondary.label.isVisible(), c.grabsHandle);
+        EXPECT_EQ(dual.label.isVisible(), !c.grabsHandle);
+        const auto& caption = c.grabsHandle ? secondary.label : dual.label;
+        const auto& shown = c.grabsHandle ? static_cast<juce::RangedAudioParameter&>(preDelay) : decay;
+        EXPECT_EQ(caption.getText(), shown.getCurrentValueAsText() + (c.grabsHandle ? " ms" : ""));
+
+        turn(harness, centre, press, 2.5f * c_pi);
+        const auto turned = valueAtAngle(2.5f * c_pi);
+        EXPECT_NEAR(preDelay.getValue(), c.grabsHandle ? turned : 0.5f, 1.0e-3f);
+        EXPECT_NEAR(decay.getValue(), c.grabsHandle ? 0.3f : turned, 1.0e-3f);
+        harness.mouseMove({500.0f, 20.0f});
+    }
+
+    // Leaving the handle for the rest of the knob brings the main caption
+    // back, with the main value.
+    preDelay.setValueNotifyingHost(0.5f);
+    const auto handle = dual.getPosition().toFloat() + secondary.handlePosition;
+    harness.mouseMove(handle + juce::Point<float>(3.0f, 0.0f));
+    ASSERT_TRUE(secondary.label.isVisible());
+    harness.mouseMove(handle + juce::Point<float>(12.0f, 0.0f));
+    EXPECT_FALSE(secondary.label.isVisible());
+    EXPECT_TRUE(dual.label.isVisible());
+    EXPECT_EQ(dual.label.getText(), decay.getCurrentValueAsText());
+
+    // The handle follows its value round the orbit.
+    preDelay.setValueNotifyingHost(1.0f);
+    const auto orbit = static_cast<float>(secondary.knobRadius + secondary.arcOffset);
+    const auto expected = onCircle(secondary.knobPosition.toFloat(), orbit, 2.8f * c_pi);
+    EXPECT_NEAR(secondary.handlePosition.x, expected.x, 1.0e-3f);
+    EXPECT_NEAR(secondary.handlePosition.y, expected.y, 1.0e-3f);
+}
+
+TEST(Knob, ChangesFromAnyThreadMoveEveryKnobAndLabelWithoutAnEditBackToTheHost)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& processor = harness.processor();
+    auto& band = processor.curveEQ.bandParameters[2];
+    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f));
+    editor.curveEQEditor.selectedBand = 2;
+    editor.curveEQEditor.onSelectionChange();
+    harness.pump(50);
+
+    std::vector<std::pair<Knob*, juce::RangedAudioParameter*>> knobs = {
+        {&editor.dryKnob, processor.dryParameter},
+        {&editor.wetKnob, processor.wetParameter},
+        {&editor.roomSizeKnob, processor.roomSizeParameter},
+        {&editor.decayKnob, processor.decayTimeParameter},
+        {&editor.decayKnob.secondaryKnob, processor.preDelayTimeParameter},
+        {&editor.stereoSpreadKnob, processor.stereoSpreadParameter},
+        {&editor.dampingKnob, processor.dampingParameter},
+        {&editor.diffusionKnob, processor.diffusionParameter},
+        {&editor.densityKnob, processor.densityParameter},
+        {&editor.attackKnob, processor.compAttackParameter},
+        {&editor.releaseKnob, processor.compReleaseParameter},
+        {&editor.thresholdKnob, processor.compThresholdParameter},
+        {&editor.ratioKnob, processor.compRatioParameter},
+    };
+    std::vector<std::pair<DraggableLabel*, juce::RangedAudioParameter*>> labels = {
+        {&editor.freqValueLabel, band.freq},
+        {&editor.gainValueLabel, band.gain},
+        {&editor.qValueLabel, band.q}};
+
+    // Values between the parameters' own steps: a knob that wrote back what
+    // it was shown would change them.
+    const auto valueFor = [](size_t i) { return 0.1234567f + 0.0581f * static_cast<float>(i); };
+    HostRecorder host(processor);
+
+    for (const auto onMessageThread : {false, true})
+    {
+        SCOPED_TRACE(onMessageThread ? "message thread" : "audio thread");
+        const auto offset = onMessageThread ? 0.02f : 0.0f;
+        const auto automate = [&]
+        {
+            for (size_t i = 0; i < knobs.size(); ++i)
+                knobs[i].second->setValueNotifyingHost(valueFor(i) + offset);
+            for (size_t i = 0; i < labels.size(); ++i)
+                labels[i].second->setValueNotifyingHost(valueFor(i + 3) + offset);
+        };
+        host.clear();
+        if (onMessageThread)
+            automate();
+        else
+        {
+            onAudioThread(automate);
+            EXPECT_NE(knobs[2].first->getValue(), knobs[2].second->getValue())
+                << "handed over, not set there";
+        }
+
+        std::vector<float> written;
+        for (auto& [knob, parameter] : knobs)
+            written.push_back(parameter->getValue());
+        harness.pump(120);
+
+        for (size_t i = 0; i < knobs.size(); ++i)
+        {
+            SCOPED_TRACE(knobs[i].second->getParameterID());
+            EXPECT_NEAR(knobs[i].first->getValue(), valueFor(i) + offset, 1.0e-6);
+            EXPECT_EQ(knobs[i].second->getValue(), written[i]);
+        }
+        for (auto& [label, parameter] : labels)
+            EXPECT_EQ(label->getText(), parameter->getCurrentValueAsText() + parameter->getLabel());
+
+        const auto total = static_cast<int>(knobs.size() + labels.size());
+        EXPECT_EQ(host.messageThreadChanges.load(), onMessageThread ? total : 0) << "no edit sent back";
+        EXPECT_EQ(host.gestures.load(), 0);
+    }
+}

@@ -1,0 +1,265 @@
+#include "support/BundleHost.h"
+#include "support/HostRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+
+// After every JUCE header: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+constexpr float c_pi = juce::MathConstants<float>::pi;
+
+// Where the bundle's window shows the two knobs under test, in its own
+// 1035 x 831 layout at scale 1: the centres of the Room Size and Decay knobs
+// and the orbit of the pre-delay handle about the Decay knob's centre.
+const juce::Point<float> c_roomSizeCentre{339.0f, 423.0f};
+const juce::Point<float> c_decayCentre{458.0f, 423.0f};
+constexpr float c_knobArcRadius = 33.0f;
+constexpr float c_handleOrbit = 33.0f;
+
+juce::Point<float> onCircle(juce::Point<float> centre, float radius, float angle)
+{
+    return centre + juce::Point<float>(radius * std::sin(angle), -radius * std::cos(angle));
+}
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// The host's side of the X server: finds the plug-in's own window inside the
+// host's and moves the real pointer over it with the server's test input.
+class XPointer
+{
+public:
+    XPointer() : display(XOpenDisplay(nullptr)) {}
+    ~XPointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isAvailable() const
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+
+    // The deepest window below `top` of the given size: the view the plug-in
+    // put into the host's embedding window.
+    bool findPluginWindow(::Window top, int width, int height)
+    {
+        pluginWindow = 0;
+        search(top, width, height);
+        return pluginWindow != 0;
+    }
+
+    void moveTo(juce::Point<float> layoutPosition)
+    {
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, pluginWindow, DefaultRootWindow(display),
+                              juce::roundToInt(layoutPosition.x), juce::roundToInt(layoutPosition.y), &rootX,
+                              &rootY, &child);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        settle();
+    }
+
+    void press()
+    {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        settle();
+    }
+
+    void release()
+    {
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        settle();
+    }
+
+    // The colour the plug-in's window shows at a layout position.
+    juce::Colour pixelAt(juce::Point<float> layoutPosition)
+    {
+        XImage* image = XGetImage(display, pluginWindow, juce::roundToInt(layoutPosition.x),
+                                  juce::roundToInt(layoutPosition.y), 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        const auto pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xff),
+                            static_cast<juce::uint8>((pixel >> 8) & 0xff),
+                            static_cast<juce::uint8>(pixel & 0xff));
+    }
+
+    // Presses at `from` and turns round `centre` to the angle `to`, as a hand does.
+    void turn(juce::Point<float> centre, juce::Point<float> from, float to)
+    {
+        const auto offset = from - centre;
+        const auto radius = offset.getDistanceFromOrigin();
+        const auto start = std::atan2(offset.x, -offset.y);
+        moveTo(from);
+        press();
+        constexpr int steps = 16;
+        for (int i = 1; i <= steps; ++i)
+            moveTo(onCircle(centre, radius, start + (to - start) * static_cast<float>(i) / steps));
+        release();
+        moveTo({1000.0f, 20.0f});
+        pump(100);
+    }
+
+private:
+    void search(::Window window, int width, int height)
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.width == width &&
+            attributes.height == height && attributes.map_state == IsViewable)
+            pluginWindow = window;
+
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            search(children[i], width, height);
+        if (children != nullptr)
+            XFree(children);
+    }
+
+    void settle()
+    {
+        XSync(display, False);
+        pump(15);
+    }
+
+    Display* display = nullptr;
+    ::Window pluginWindow = 0;
+};
+
+bool isPurple(juce::Colour c)
+{
+    return c.getBlue() > c.getGreen() + 60 && c.getRed() > c.getGreen() + 20;
+}
+
+bool isOrange(juce::Colour c)
+{
+    return c.getRed() > c.getBlue() + 120 && c.getGreen() > c.getBlue() + 60;
+}
+
+class BundleEditorControls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pointer.isAvailable()) << "no X display with the XTEST extension";
+        plugin = bundle_host::load(48000.0, 512);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(48000.0, 512);
+
+        window.reset(plugin->createEditorIfNeeded());
+        ASSERT_NE(window, nullptr);
+        window->setTopLeftPosition(0, 0);
+        window->addToDesktop(0);
+        window->setVisible(true);
+        pump(500);
+        ASSERT_EQ(window->getWidth(), 1035);
+        ASSERT_EQ(window->getHeight(), 831);
+        ASSERT_TRUE(pointer.findPluginWindow(reinterpret_cast<::Window>(window->getPeer()->getNativeHandle()),
+                                             window->getWidth(), window->getHeight()));
+    }
+
+    void TearDown() override
+    {
+        // Closed as a host closes the view: the embedding window still on
+        // screen, so that it can detach the plug-in's view from it.
+        window.reset();
+        pump(50);
+        plugin.reset();
+    }
+
+    juce::AudioProcessorParameter& parameter(const char* id)
+    {
+        auto* found = bundle_host::parameterWithId(*plugin, id);
+        EXPECT_NE(found, nullptr) << id;
+        return *found;
+    }
+
+    // Automation as a host plays it: set on the audio thread, delivered to
+    // the plug-in with the next block.
+    void automate(std::initializer_list<std::pair<juce::AudioProcessorParameter*, float>> changes)
+    {
+        std::thread audio(
+            [&]
+            {
+                for (auto& [p, value] : changes)
+                    p->setValue(value);
+                juce::AudioBuffer<float> block(2, 512);
+                block.clear();
+                juce::MidiBuffer midi;
+                plugin->processBlock(block, midi);
+            });
+        audio.join();
+    }
+
+    XPointer pointer;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+} // namespace
+
+TEST_F(BundleEditorControls, TurningTheRoomSizeKnobAndThePreDelayHandleEditsTheHostsParameters)
+{
+    auto& roomSize = parameter("roomSize");
+    auto& preDelay = parameter("preDelayTime");
+    auto& decay = parameter("decayTime");
+    const auto decayBefore = decay.getValue();
+    HostRecorder host(*plugin);
+
+    // Round the top from nine o'clock to three o'clock: 0.1875 to 0.8125.
+    pointer.turn(c_roomSizeCentre, onCircle(c_roomSizeCentre, 20.0f, 1.5f * c_pi), 2.5f * c_pi);
+    EXPECT_NEAR(roomSize.getValue(), 0.8125f, 0.01f);
+    EXPECT_GT(host.messageThreadChanges.load(), 0) << "the host was told";
+
+    // The handle sits at the start of its orbit while the pre-delay is 0.
+    ASSERT_EQ(preDelay.getValue(), 0.0f);
+    host.clear();
+    pointer.turn(c_decayCentre, onCircle(c_decayCentre, c_handleOrbit, 1.2f * c_pi), 2.0f * c_pi);
+    EXPECT_NEAR(preDelay.getValue(), 0.5f, 0.01f);
+    EXPECT_EQ(decay.getValue(), decayBefore) << "the handle, not the knob under it";
+    EXPECT_GT(host.messageThreadChanges.load(), 0);
+}
+
+TEST_F(BundleEditorControls, HostAutomationMovesTheKnobsAndNoEditComesBack)
+{
+    auto& roomSize = parameter("roomSize");
+    auto& preDelay = parameter("preDelayTime");
+    const auto roomSizeArc = onCircle(c_roomSizeCentre, c_knobArcRadius, 2.7f * c_pi);
+    const auto preDelayArc = onCircle(c_decayCentre, c_handleOrbit, 2.7f * c_pi);
+    ASSERT_FALSE(isPurple(pointer.pixelAt(roomSizeArc)));
+    ASSERT_FALSE(isOrange(pointer.pixelAt(preDelayArc)));
+
+    HostRecorder host(*plugin);
+    // A stretch of automation, block by block, ending high; values between
+    // the parameters' steps, which a knob writing back what it shows changes.
+    for (int step = 0; step <= 20; ++step)
+    {
+        const auto value = 0.4876543f + 0.025f * static_cast<float>(step);
+        automate({{&roomSize, value}, {&preDelay, value}});
+        pump(10);
+    }
+    pump(400);
+
+    EXPECT_TRUE(isPurple(pointer.pixelAt(roomSizeArc)))
+        << pointer.pixelAt(roomSizeArc).toDisplayString(false);
+    EXPECT_TRUE(isOrange(pointer.pixelAt(preDelayArc)))
+        << pointer.pixelAt(preDelayArc).toDisplayString(false);
+    EXPECT_EQ(host.messageThreadChanges.load(), 0) << "an edit came back from the window";
+    EXPECT_EQ(host.gestures.load(), 0);
+    EXPECT_FLOAT_EQ(roomSize.getValue(), 0.9876543f) << "the automation's last value stands";
+}
