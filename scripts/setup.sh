@@ -11,6 +11,7 @@ packages=(
   libcurl4-gnutls-dev
   libexpat1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libxtst-dev
   xvfb xauth x11-utils
 )
 

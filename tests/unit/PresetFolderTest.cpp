@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 
 using namespace preset_test;
 using namespace std::string_literals;
@@ -263,6 +265,38 @@ TEST_F(PresetFolder, FavouriteWriteFailuresThrowTheirTextsAndTheNextTickRestores
     {
         EXPECT_STREQ(e.what(), "Failed to open favourites.txt file for writing");
     }
+}
+
+TEST_F(PresetFolder, AFavouritesWriteCutShortLeavesTheOldFileAndIsReported)
+{
+    const auto favourites = writeFile("favourites.txt", "Kick (Drums)\n");
+    manager().updateFavourites();
+
+    // Files may not grow past 16 bytes, as on a disk that fills up mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try
+    {
+        manager().setPresetFavouriteState(manager().findPreset("Small Room (General)").id, true);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const PresetException& e)
+    {
+        EXPECT_STREQ(e.what(), "Failed to write favourites.txt file");
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\n");
+    EXPECT_EQ(home.presetFolder().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
+
+    // Written whole when the disk takes it.
+    manager().setPresetFavouriteState(manager().findPreset("Snare (Drums)").id, true);
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nSmall Room (General)\nSnare (Drums)\n");
 }
 
 TEST_F(PresetFolder, DeletingAUserPresetRemovesItsFileAndEntry)

@@ -5,10 +5,15 @@
 #include "LookAndFeel.h"
 #include "presets/PresetChangeListener.h"
 
-class PresetManager;
+#include <memory>
 
-// The preset bar: previous / next, the current preset's name (opening the
-// list), search and save. Follows the preset model's notifications.
+class PresetManager;
+class SavePresetDialog;
+
+// The preset bar: previous / next, the current preset's name (a click opens
+// the preset list), search (opens the list with a search field over the name)
+// and save (opens the save dialog). Follows every notification of the preset
+// model and calls it for every preset action.
 class PresetComponent : public juce::Component, public PresetChangeListener
 {
 public:
@@ -32,20 +37,48 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void inputAttemptWhenModal() override;
+    bool canModalEventBeSentToComponent(const juce::Component* target) override;
 
     void onPresetChanged(PresetInfo preset) override;
     void onPresetModifiedStateChanged(bool isModified) override;
     void onPresetListChanged() override;
     void onPresetFavouriteStateChanged(PresetInfo preset) override;
 
-    // Rebuilds the list from the presets and the search text.
+    // Rebuilds the list from the presets and the search text; an open list
+    // closes and reopens with the new content.
     void populateList();
     // Shows the list below the bar.
     void showPopupMenu();
 
+    // The region of a point in the bar's own coordinates.
+    Region regionAt(juce::Point<float> position) const;
+
     LookAndFeel lookAndFeel;
     PresetManager& presetManager;
+    juce::TextEditor searchField;
+    juce::Path previousIcon, nextIcon, searchIcon, saveIcon;
+    int hoveredRegion = None;
+    std::unique_ptr<SavePresetDialog> saveDialog;
+    juce::PopupMenu popupMenu;
+    bool isMenuShowing = false;
 
 private:
+    void setHoveredRegion(juce::Point<float> position);
+    void stepPreset(int offset);
+    void openSaveDialog();
+    void openSearch();
+    void showPendingList();
+    void onListResult(int result, int generation);
+    juce::Component* findEditor() const;
+
+    // The window of the list on screen, once shown; gone when it closes.
+    SafePointer<juce::Component> openList;
+    // Counts the lists shown, so that a closed list's late result does not
+    // mark a newer one as closed.
+    int listGeneration = 0;
+    // At most one reopening is pending at a time, whatever asks for it.
+    bool reshowPending = false;
+    bool reshowRestoresSearch = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetComponent)
 };

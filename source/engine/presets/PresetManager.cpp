@@ -277,19 +277,36 @@ void PresetManager::writeFavourites()
                                   "' : " + result.getErrorMessage());
     }
 
-    juce::FileOutputStream stream(getFavouritesFile(), c_favouritesBufferSize);
-    if (stream.failedToOpen())
-        throw PresetException("Failed to open favourites.txt file for writing");
-
-    stream.setPosition(0);
-    stream.truncate();
-
+    juce::MemoryOutputStream text;
     for (const auto* list : {&factoryPresets, &userPresets})
         for (const auto& preset : *list)
             if (preset.isFavourite)
-                stream.writeText(preset.name + "\n", false, false, nullptr);
+                text.writeText(preset.name + "\n", false, false, nullptr);
 
-    stream.flush();
+    // Written beside the file and moved over it only once complete, so that a
+    // failed write (a full disk, say) leaves the favourites as they were.
+    const auto file = getFavouritesFile();
+    if (file.isDirectory()) // moving the new file into place would remove it
+        throw PresetException("Failed to open favourites.txt file for writing");
+
+    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream(temporary.getFile(), c_favouritesBufferSize);
+        if (stream.failedToOpen())
+            throw PresetException("Failed to open favourites.txt file for writing");
+
+        stream.write(text.getData(), text.getDataSize());
+        stream.flush();
+
+        // The stream reports a short write only through the file's size.
+        if (stream.getStatus().failed() ||
+            temporary.getFile().getSize() != static_cast<juce::int64>(text.getDataSize()))
+            throw PresetException("Failed to write favourites.txt file");
+    }
+
+    // Fails where the file cannot be replaced, as where it cannot be opened.
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw PresetException("Failed to open favourites.txt file for writing");
 }
 
 void PresetManager::setCurrentPreset(int id)

@@ -1,0 +1,217 @@
+#include "DialogBox.h"
+
+namespace
+{
+constexpr int c_boxWidth = 443;
+constexpr int c_boxHeight = 244;
+constexpr int c_inset = 30;
+constexpr int c_titleHeight = 24;
+constexpr int c_buttonHeight = 30;
+constexpr int c_buttonGap = 12;
+constexpr int c_minimumButtonWidth = 146;
+constexpr float c_cornerRadius = 20.0f;
+
+const juce::Colour c_titleColour(0xFF53229A);
+const juce::Colour c_outlineColour(0xFFE6E6E6);
+const juce::Colour c_purple(0xFF4E4CB8);
+const juce::Colour c_yellow(0xFFFFC600);
+
+juce::Font fontAt(const juce::Typeface::Ptr& typeface, float pointHeight)
+{
+    return juce::Font(typeface).withPointHeight(pointHeight);
+}
+
+void colourButton(juce::TextButton& button, bool isFirst)
+{
+    button.setColour(juce::TextButton::buttonColourId, isFirst ? c_purple : c_yellow);
+    button.setColour(juce::TextButton::buttonOnColourId, isFirst ? c_yellow : c_purple);
+    button.setColour(LookAndFeel::buttonOutlineColourId, juce::Colours::transparentBlack);
+    const auto text = isFirst ? juce::Colours::white : juce::Colours::black;
+    button.setColour(juce::TextButton::textColourOffId, text);
+    button.setColour(juce::TextButton::textColourOnId, text);
+}
+} // namespace
+
+void DialogBox::showModal(juce::Component& parent, const juce::String& title, const juce::String& message,
+                          const juce::StringArray& buttonTexts, Callback callback)
+{
+    // The layout divides by the count, and the keys act on the first and last.
+    if (buttonTexts.isEmpty())
+        return;
+
+    auto* box = new DialogBox(parent, title, message, buttonTexts, std::move(callback));
+    box->setVisible(true);
+    box->enterModalState(true, nullptr, false);
+}
+
+DialogBox::DialogBox(juce::Component& parentToUse, const juce::String& title, const juce::String& message,
+                     const juce::StringArray& buttonTexts, Callback callback)
+    : parent(parentToUse), shownAt(juce::Time::getMillisecondCounter())
+{
+    setOpaque(false);
+    setLookAndFeel(&lookAndFeel);
+    // Keys stay with the box, so that Return and Escape always pass its checks.
+    setWantsKeyboardFocus(true);
+
+    titleLabel.setJustificationType(juce::Justification::centredTop);
+    titleLabel.setText(title, juce::dontSendNotification);
+    titleLabel.setColour(juce::Label::textColourId, c_titleColour);
+    titleLabel.setFont(fontAt(lookAndFeel.boldTypeface, 20.0f));
+    addAndMakeVisible(titleLabel);
+
+    messageLabel.setJustificationType(juce::Justification::centred);
+    messageLabel.setText(message, juce::dontSendNotification);
+    messageLabel.setColour(juce::Label::textColourId, juce::Colours::black);
+    messageLabel.setFont(fontAt(lookAndFeel.regularTypeface, 15.0f));
+    messageLabel.setMinimumHorizontalScale(1.0f);
+    addAndMakeVisible(messageLabel);
+
+    for (int i = 0; i < buttonTexts.size(); ++i)
+    {
+        auto* button = buttons.add(new juce::TextButton());
+        colourButton(*button, i == 0);
+        button->setButtonText(buttonTexts[i]);
+        // A focused button would take Return itself, past the box's check.
+        button->setWantsKeyboardFocus(false);
+        button->onClick = [this, i, callback] { clickButton(i, callback); };
+        button->addMouseListener(this, false);
+        addAndMakeVisible(button);
+    }
+
+    setBounds(parent.getWidth() / 2 - c_boxWidth / 2, parent.getHeight() / 2 - c_boxHeight / 2, c_boxWidth,
+              c_boxHeight);
+    parent.addAndMakeVisible(this);
+    parent.addComponentListener(this);
+}
+
+DialogBox::~DialogBox()
+{
+    parent.removeComponentListener(this);
+    for (auto* button : buttons)
+        button->removeMouseListener(this);
+    setLookAndFeel(nullptr);
+    for (int i = buttons.size(); --i >= 0;)
+        buttons.remove(i);
+}
+
+void DialogBox::clickButton(int index, const Callback& callback)
+{
+    if (pressIgnored)
+        return;
+
+    const SafePointer<DialogBox> self(this);
+    if (callback)
+        callback(index);
+
+    // The callback may have closed the window, and the box with it.
+    if (auto* box = self.getComponent())
+        delete box;
+}
+
+bool DialogBox::isTooEarly(const juce::MouseEvent& e) const
+{
+    const auto sinceShown = juce::Time::getMillisecondCounter() - shownAt;
+    return sinceShown < static_cast<juce::uint32>(juce::MouseEvent::getDoubleClickTimeout()) ||
+           e.getNumberOfClicks() > 1;
+}
+
+void DialogBox::mouseDown(const juce::MouseEvent& e)
+{
+    // Also reached for presses on the buttons, after the button saw them and
+    // before it acts on their release.
+    pressIgnored = isTooEarly(e);
+}
+
+void DialogBox::mouseUp(const juce::MouseEvent&)
+{
+    // After the button acted (or declined to) on this release.
+    pressIgnored = false;
+}
+
+bool DialogBox::keyStateChanged(bool isKeyDown)
+{
+    if (!isKeyDown)
+        keyReleasedSinceShown = true;
+    return false;
+}
+
+bool DialogBox::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        // A Return held since before the box showed arrives here as repeats.
+        if (keyReleasedSinceShown)
+            buttons.getFirst()->triggerClick();
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        buttons.getLast()->triggerClick();
+        return true;
+    }
+
+    return false;
+}
+
+void DialogBox::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int innerWidth = juce::jmax(0, w - 2 * c_inset);
+    const int innerHeight = juce::jmax(0, h - 2 * c_inset);
+
+    const int titleHeight = juce::jmin(innerHeight, c_titleHeight);
+    titleLabel.setBounds(c_inset, c_inset, innerWidth, titleHeight);
+    const int rest = innerHeight - titleHeight;
+
+    const int rowHeight = juce::jmin(rest, c_buttonHeight);
+    const int rowY = c_inset + innerHeight - rowHeight;
+    const int middle = rest - rowHeight;
+
+    const int n = buttons.size();
+    if (n > 0)
+    {
+        const int buttonWidth =
+            juce::jmax(c_minimumButtonWidth, (innerWidth - c_buttonGap * n + c_buttonGap) / n);
+        const int total = (buttonWidth + c_buttonGap) * n - c_buttonGap;
+        int x = (innerWidth - total) / 2 + c_inset;
+        int free = total;
+        for (auto* button : buttons)
+        {
+            const int width = juce::jmin(buttonWidth, free);
+            button->setBounds(x, rowY, width, rowHeight);
+            free -= width;
+            const int gap = juce::jmin(free, c_buttonGap);
+            free -= gap;
+            x += width + gap;
+        }
+    }
+
+    messageLabel.setBounds(c_inset, c_inset + titleHeight + c_inset, innerWidth,
+                           juce::jmax(0, middle - 2 * c_inset));
+}
+
+void DialogBox::paint(juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour(juce::Colours::white);
+    g.fillRoundedRectangle(bounds, c_cornerRadius);
+
+    g.setColour(c_outlineColour);
+    g.drawRoundedRectangle(bounds.getX() + 0.5f, bounds.getY() + 0.5f,
+                           juce::jmax(0.0f, bounds.getWidth() - 1.0f),
+                           juce::jmax(0.0f, bounds.getHeight() - 1.0f), c_cornerRadius, 1.0f);
+}
+
+void DialogBox::componentBeingDeleted(juce::Component& component)
+{
+    if (&component != &parent)
+        return;
+
+    // The window is closing with the box open: go with it, leaving the
+    // callback uncalled. Hidden first, so that leaving the half-destroyed
+    // parent sends it no focus or mouse events.
+    setVisible(false);
+    delete this;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "LookAndFeel.h"
+
+#include <functional>
+
+// The plug-in's own modal message box: a white rounded panel centred over a
+// parent, with a title, a message and a row of buttons. A click on a button
+// calls the callback with the button's index, then removes the box.
+//
+// The box belongs to no one: it deletes itself after a click, and with its
+// parent when the parent goes first (the window closing), then without
+// calling the callback.
+//
+// A box often appears under the pointer or while a key is held: a press that
+// arrives within the double-click time after it showed, or that continues a
+// multiple click begun before it showed, is ignored, and Return acts only
+// once a key has been released since the box showed (a held Return repeats).
+class DialogBox : public juce::Component, private juce::ComponentListener
+{
+public:
+    using Callback = std::function<void(int buttonIndex)>;
+
+    // Shows a box over `parent` and makes it modal; returns at once. An empty
+    // list of button texts shows nothing.
+    static void showModal(juce::Component& parent, const juce::String& title, const juce::String& message,
+                          const juce::StringArray& buttonTexts, Callback callback);
+
+    DialogBox(juce::Component& parent, const juce::String& title, const juce::String& message,
+              const juce::StringArray& buttonTexts, Callback callback);
+    ~DialogBox() override;
+
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+
+    LookAndFeel lookAndFeel;
+    juce::Component& parent;
+    juce::Label titleLabel;
+    juce::Label messageLabel;
+    juce::OwnedArray<juce::TextButton> buttons;
+
+private:
+    void componentBeingDeleted(juce::Component& component) override;
+    bool isTooEarly(const juce::MouseEvent& e) const;
+    void clickButton(int index, const Callback& callback);
+
+    juce::uint32 shownAt;
+    bool pressIgnored = false;
+    bool keyReleasedSinceShown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DialogBox)
+};

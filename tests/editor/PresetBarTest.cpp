@@ -1,0 +1,731 @@
+#include "support/EditorHarness.h"
+#include "support/PresetTestSupport.h"
+
+#include "presets/DialogBox.h"
+#include "presets/PopupMenuItemComponent.h"
+#include "presets/SavePresetDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace preset_test;
+
+namespace
+{
+// The bar's cells, in layout coordinates: the bar lies at (704, 26), 307 x 30.
+const juce::Point<float> c_previous{704.0f + 15.0f, 41.0f};
+const juce::Point<float> c_next{704.0f + 45.0f, 41.0f};
+const juce::Point<float> c_name{704.0f + 150.0f, 41.0f};
+const juce::Point<float> c_search{704.0f + 252.0f, 41.0f};
+const juce::Point<float> c_save{704.0f + 287.0f, 41.0f};
+
+// The save dialog lies at (291, 288) over the editor; the box at (296, 293).
+const juce::Point<float> c_saveButton{291.0f + 75.0f + 73.0f, 288.0f + 188.0f + 15.0f};
+const juce::Point<float> c_cancelButton{291.0f + 233.0f + 73.0f, 288.0f + 188.0f + 15.0f};
+const juce::Point<float> c_boxFirstButton{296.0f + 30.0f + 92.0f, 293.0f + 184.0f + 15.0f};
+const juce::Point<float> c_boxSecondButton{296.0f + 227.0f + 92.0f, 293.0f + 184.0f + 15.0f};
+
+// A window on a real processor over a temporary home, with the bar's own
+// notifications recorded.
+class PresetBar : public ::testing::Test
+{
+protected:
+    TemporaryHome home;
+    std::unique_ptr<EditorHarness> harness;
+
+    void SetUp() override { harness = std::make_unique<EditorHarness>(); }
+    void TearDown() override
+    {
+        closeModalLeftovers();
+        harness.reset();
+    }
+
+    WendrosilAudioProcessorEditor& editor() { return harness->editor(); }
+    PresetComponent& bar() { return editor().presetComponent; }
+    PresetManager& manager() { return *harness->processor().presetManager; }
+
+    // Lets the double-click time pass in real time, so that boxes and shields
+    // take the next press.
+    static void waitPastDoubleClick()
+    {
+        EditorHarness::pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
+    }
+
+    juce::File writePreset(const juce::String& name, const std::map<juce::String, juce::String>& values)
+    {
+        home.presetFolder().createDirectory();
+        const juce::File file(home.presetFolder().getFullPathName() + "/" + name + ".xml");
+        writeBytes(file, presetDocument(values).toStdString());
+        manager().updateUserPresets();
+        return file;
+    }
+
+    // The list windows shown in the editor.
+    juce::Array<juce::Component*> visibleLists()
+    {
+        juce::Array<juce::Component*> lists;
+        for (auto* child : editor().getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                lists.add(child);
+        return lists;
+    }
+
+    juce::Array<PopupMenuItemComponent*> rows()
+    {
+        juce::Array<PopupMenuItemComponent*> found;
+        for (auto* list : visibleLists())
+            for (auto* item : list->getChildren())
+                for (auto* child : item->getChildren())
+                    if (auto* row = dynamic_cast<PopupMenuItemComponent*>(child))
+                        found.add(row);
+        return found;
+    }
+
+    juce::StringArray rowNames()
+    {
+        juce::StringArray names;
+        for (auto* row : rows())
+            names.add(row->preset.name);
+        return names;
+    }
+
+    // A point of the row showing this preset, at x within the row, in layout coordinates.
+    juce::Point<float> rowPoint(const juce::String& name, float x)
+    {
+        for (auto* row : rows())
+            if (row->preset.name == name)
+                return editor().getLocalPoint(row, juce::Point<float>(x, 13.0f));
+        ADD_FAILURE() << "no row for " << name;
+        return {};
+    }
+
+    DialogBox* openBox()
+    {
+        for (auto* child : editor().getChildren())
+            if (auto* box = dynamic_cast<DialogBox*>(child))
+                return box;
+        return nullptr;
+    }
+
+    void typeText(const juce::String& text)
+    {
+        for (auto character : text)
+            harness->keyPress(juce::KeyPress(0, {}, character));
+    }
+
+    void openSaveDialogWith(const juce::String& name)
+    {
+        harness->click(c_save);
+        ASSERT_NE(bar().saveDialog, nullptr);
+        EditorHarness::pump(50); // the field takes the focus on the dialog's first tick
+        bar().saveDialog->nameEditor.setText(name, false);
+    }
+
+    static void closeModalLeftovers()
+    {
+        for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+            if (auto* alert =
+                    dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent(i)))
+                alert->exitModalState(0);
+        EditorHarness::pump(20);
+    }
+};
+
+// Lets the process write files of at most this many bytes: writes beyond fail
+// as on a full disk.
+struct FileSizeLimit
+{
+    static void set(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, bytes == RLIM_INFINITY ? SIG_DFL : SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes == RLIM_INFINITY ? limit.rlim_max : bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
+// Records what reaches a component beneath the list or the dialog.
+struct PressProbe : juce::Component
+{
+    PressProbe() { setAlwaysOnTop(false); }
+    void mouseDown(const juce::MouseEvent&) override { ++presses; }
+    void mouseDoubleClick(const juce::MouseEvent&) override { ++doubleClicks; }
+    int presses = 0, doubleClicks = 0;
+};
+
+TEST_F(PresetBar, ArrowsStepNameOpensTheListARowLoadsAndTheBarShowsTheModifiedMarker)
+{
+    const auto barImage = [this] { return harness->snapshot().getClippedImage({704, 26, 307, 30}); };
+    const auto sameImage = [](const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    const auto away = juce::Point<float>(500.0f, 150.0f);
+    harness->mouseMove(away);
+    const auto clean = barImage();
+
+    harness->click(c_previous);
+    harness->mouseMove(away);
+    EXPECT_EQ(manager().currentPreset.name, "Vocal Wetter (Vocals)");
+    EXPECT_FALSE(sameImage(barImage(), clean)) << "the bar shows the new name";
+    harness->click(c_next);
+    harness->mouseMove(away);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    EXPECT_TRUE(sameImage(barImage(), clean));
+
+    // A parameter change marks the preset modified: " *" follows the name.
+    auto& wet = parameter(harness->processor(), "wet");
+    wet.setValueNotifyingHost(0.1f);
+    EditorHarness::pump(100);
+    ASSERT_TRUE(manager().isModified);
+    EXPECT_FALSE(sameImage(barImage(), clean));
+
+    harness->click(c_name);
+    EditorHarness::pump(200); // the list stays open on its own
+    ASSERT_EQ(visibleLists().size(), 1);
+    EXPECT_TRUE(bar().isMenuShowing);
+    EXPECT_EQ(rowNames().size(), manager().factoryPresets.size());
+    EXPECT_EQ(visibleLists()[0]->getY(), 56) << "the list hangs from the bar's lower edge";
+
+    harness->click(rowPoint("Default", 100.0f));
+    EditorHarness::pump(50);
+    harness->mouseMove(away);
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_FALSE(bar().isMenuShowing);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    EXPECT_FALSE(manager().isModified);
+    EXPECT_TRUE(sameImage(barImage(), clean)) << "loading clears the marker and the list's corners";
+
+    // A right click, and a click on a list closed without choosing, load nothing.
+    harness->click(c_next, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+}
+
+TEST_F(PresetBar, RegionsMeetWhereTheCellsMeet)
+{
+    struct Case
+    {
+        float x, y;
+        PresetComponent::Region region;
+    };
+    const Case cases[] = {
+        {0.0f, 15.0f, PresetComponent::Previous}, {30.0f, 15.0f, PresetComponent::Previous},
+        {30.5f, 15.0f, PresetComponent::Next},    {60.0f, 15.0f, PresetComponent::Next},
+        {60.5f, 15.0f, PresetComponent::Name},    {236.9f, 15.0f, PresetComponent::Name},
+        {237.0f, 15.0f, PresetComponent::Search}, {266.9f, 15.0f, PresetComponent::Search},
+        {267.0f, 15.0f, PresetComponent::Save},   {306.9f, 29.9f, PresetComponent::Save},
+        {307.0f, 15.0f, PresetComponent::None},   {150.0f, 30.0f, PresetComponent::None},
+        {-0.1f, 15.0f, PresetComponent::None},    {150.0f, -0.1f, PresetComponent::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bar().regionAt({c.x, c.y}), c.region) << c.x << ", " << c.y;
+}
+
+TEST_F(PresetBar, ARowsDeleteButtonArmsOnlyForUserPresetsAndDisarmsWhenLeft)
+{
+    writePreset("Pad", {});
+    harness->click(c_name);
+
+    // A factory row: neither deletes nor chooses.
+    harness->click(rowPoint("Cathedral (General)", 15.0f));
+    EXPECT_EQ(visibleLists().size(), 1);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+
+    // The user preset lies below the fold: find it through the search.
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+    ASSERT_TRUE(visibleLists().isEmpty());
+    harness->click(c_search);
+    typeText("Pad");
+    EditorHarness::pump(50);
+    ASSERT_EQ(rowNames(), juce::StringArray({"Pad"}));
+    auto* pad = rows().getFirst();
+    const auto armAt = rowPoint("Pad", 15.0f);
+    harness->click(armAt);
+    EXPECT_TRUE(pad->deleteArmed);
+    harness->mouseMove(rowPoint("Pad", 31.0f));
+    EXPECT_FALSE(pad->deleteArmed);
+    harness->click(armAt);
+    EXPECT_TRUE(home.presetFolder().getChildFile("Pad.xml").existsAsFile()) << "armed again, not deleted";
+}
+
+TEST_F(PresetBar, SearchFiltersAndItsResultsCanBeStarredAndDeleted)
+{
+    writePreset("Roomy", {{"wet", "0.5"}});
+
+    harness->click(c_search);
+    ASSERT_TRUE(bar().searchField.isVisible());
+    ASSERT_TRUE(bar().searchField.hasKeyboardFocus(false));
+    typeText("ROOM");
+    EditorHarness::pump(50);
+    EXPECT_EQ(rowNames(), juce::StringArray({"Small Room (General)", "Roomy"}));
+    EXPECT_TRUE(bar().isCurrentlyModal());
+
+    // A row of the open list is part of the search, not a click outside it.
+    harness->click(rowPoint("Small Room (General)", 45.0f));
+    EditorHarness::pump(50);
+    EXPECT_TRUE(manager().findPreset("Small Room (General)").isFavourite);
+    EXPECT_EQ(bytesOf(home.presetFolder().getChildFile("favourites.txt")), "Small Room (General)\n");
+    EXPECT_EQ(bar().searchField.getText(), "ROOM");
+    EXPECT_EQ(rowNames(), juce::StringArray({"Small Room (General)", "Roomy"}));
+    EXPECT_TRUE(bar().isCurrentlyModal());
+    EXPECT_TRUE(bar().searchField.hasKeyboardFocus(false));
+
+    harness->click(rowPoint("Roomy", 15.0f));
+    EXPECT_TRUE(home.presetFolder().getChildFile("Roomy.xml").existsAsFile()) << "the first click only arms";
+    harness->click(rowPoint("Roomy", 15.0f));
+    EditorHarness::pump(50);
+    EXPECT_FALSE(home.presetFolder().getChildFile("Roomy.xml").exists());
+    EXPECT_EQ(rowNames(), juce::StringArray({"Small Room (General)"}));
+    EXPECT_EQ(bar().searchField.getText(), "ROOM");
+
+    typeText("X");
+    EditorHarness::pump(50);
+    EXPECT_TRUE(rowNames().isEmpty()) << "only the header \"No presets found\"";
+    EXPECT_EQ(visibleLists().size(), 1);
+
+    // Escape closes the search and the list; nothing is loaded.
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+    EXPECT_FALSE(bar().searchField.isVisible());
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_FALSE(bar().isCurrentlyModal());
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+}
+
+TEST_F(PresetBar, KeystrokesAndRescansArrivingTogetherReopenOneList)
+{
+    harness->click(c_search);
+    // X11 hands over keys typed quickly in one go.
+    harness->peer().handleKeyPress(juce::KeyPress('r', {}, 'r'));
+    harness->peer().handleKeyPress(juce::KeyPress('o', {}, 'o'));
+    EditorHarness::pump(100);
+    EXPECT_EQ(visibleLists().size(), 1);
+    EXPECT_EQ(bar().searchField.getText(), "ro");
+    harness->peer().handleKeyPress(juce::KeyPress('o', {}, 'o'));
+    EditorHarness::pump(100);
+    EXPECT_EQ(bar().searchField.getText(), "roo") << "the field keeps the keys";
+    EXPECT_EQ(visibleLists().size(), 1);
+
+    // A rescan that finds a new file and a new favourite at once.
+    home.presetFolder().createDirectory();
+    writeBytes(home.presetFolder().getChildFile("Broom.xml"), presetDocument({}).toStdString());
+    writeBytes(home.presetFolder().getChildFile("favourites.txt"), "Small Room (General)\n");
+    manager().timerCallback();
+    EditorHarness::pump(100);
+    EXPECT_EQ(visibleLists().size(), 1);
+    EXPECT_EQ(rowNames(), juce::StringArray({"Small Room (General)", "Broom"}));
+    EXPECT_TRUE(bar().isCurrentlyModal());
+}
+
+TEST_F(PresetBar, SavingANewNameWritesListsAndMakesItCurrent)
+{
+    writePreset("Alpha", {});
+    writePreset("zulu", {});
+    auto& wet = parameter(harness->processor(), "wet");
+    wet.setValueNotifyingHost(0.3f);
+    EditorHarness::pump(50);
+    ASSERT_TRUE(manager().isModified);
+
+    harness->click(c_save);
+    auto* dialog = bar().saveDialog.get();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getBounds(), juce::Rectangle<int>(291, 288, 453, 254));
+    EXPECT_EQ(dialog->nameEditor.getText(), "Default");
+    EXPECT_EQ(dialog->nameEditor.getHighlightedText(), "Default");
+    EditorHarness::pump(50);
+    EXPECT_TRUE(dialog->nameEditor.hasKeyboardFocus(false));
+
+    typeText("Mellow");
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    EditorHarness::pump(50);
+
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    const auto file = home.presetFolder().getChildFile("Mellow.xml");
+    ASSERT_TRUE(file.existsAsFile());
+    const auto saved = juce::parseXML(file);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getTagName(), "Wendrosil");
+    EXPECT_EQ(saved->getNumChildElements(), 79);
+    EXPECT_NEAR(saved->getChildByAttribute("id", "wet")->getDoubleAttribute("value"),
+                realValue(harness->processor(), "wet"), 1.0e-6);
+    EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray({"Alpha", "Mellow", "zulu"}));
+    EXPECT_EQ(manager().currentPreset.name, "Mellow");
+    EXPECT_GE(manager().currentPreset.id, 1000);
+    EXPECT_FALSE(manager().isModified) << "no \" *\" after the name";
+
+    // The saved values are the snapshot: the next change marks it modified.
+    wet.setValueNotifyingHost(0.6f);
+    EditorHarness::pump(50);
+    EXPECT_TRUE(manager().isModified);
+
+    // CANCEL and Escape close the dialog without saving.
+    harness->click(c_save);
+    harness->click(c_cancelButton);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    harness->click(c_save);
+    EditorHarness::pump(50);
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    EXPECT_EQ(manager().userPresets.size(), 3);
+}
+
+TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "Please enter a preset name."},
+        {"DEFAULT",
+         "A factory preset named 'DEFAULT' already exists and cannot be overwritten. Please enter a "
+         "different name."},
+        {"kick (drums)",
+         "A factory preset named 'kick (drums)' already exists and cannot be overwritten. Please "
+         "enter a different name."},
+        {"a/b", "Preset name must be a valid file name, and cannot contain the character '/'."},
+        {"x:y?", "Preset name must be a valid file name, and cannot contain the character ':'."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        openSaveDialogWith(c.name);
+        harness->click(c_saveButton);
+        auto* box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->titleLabel.getText(), "Save Preset");
+        EXPECT_EQ(box->messageLabel.getText(), c.message);
+        ASSERT_EQ(box->buttons.size(), 1);
+        EXPECT_EQ(box->buttons[0]->getButtonText(), "OK");
+        EXPECT_EQ(box->getBounds(), juce::Rectangle<int>(296, 293, 443, 244));
+
+        waitPastDoubleClick();
+        harness->click(c_boxFirstButton);
+        EXPECT_EQ(openBox(), nullptr);
+        ASSERT_NE(bar().saveDialog, nullptr) << "the dialog stays open";
+        EXPECT_EQ(bar().saveDialog->nameEditor.getText(), c.name);
+        harness->click(c_cancelButton);
+    }
+
+    EXPECT_TRUE(home.presetFolder().findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_TRUE(manager().userPresets.isEmpty());
+}
+
+TEST_F(PresetBar, ANameStartingWithTildeIsSavedInsideThePresetFolder)
+{
+    openSaveDialogWith("~Pad");
+    harness->click(c_saveButton);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    EXPECT_TRUE(juce::File(home.presetFolder().getFullPathName() + "/~Pad.xml").existsAsFile());
+    EXPECT_FALSE(home.folder.getChildFile("Pad.xml").exists());
+    EXPECT_EQ(home.folder.findChildFiles(juce::File::findFiles, false).size(), 0)
+        << "nothing beside the folder";
+
+    // It stays listed and loads.
+    manager().timerCallback();
+    EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray({"~Pad"}));
+    manager().setCurrentPreset(manager().findPreset("~Pad").id);
+}
+
+TEST_F(PresetBar, OverwritingInAnotherLetterCaseWritesTheListedPresetsFile)
+{
+    const auto warm = writePreset("Warm", {{"wet", "0.5"}});
+    const auto warmId = manager().findPreset("Warm").id;
+    auto& wet = parameter(harness->processor(), "wet");
+    wet.setValueNotifyingHost(wet.convertTo0to1(0.25f));
+
+    openSaveDialogWith("WARM");
+    harness->click(c_saveButton);
+    auto* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->messageLabel.getText(),
+              "A preset named 'WARM' already exists. Do you want to overwrite it?");
+    ASSERT_EQ(box->buttons.size(), 2);
+    EXPECT_EQ(box->buttons[0]->getBounds(), juce::Rectangle<int>(30, 184, 185, 30));
+    EXPECT_EQ(box->buttons[1]->getBounds(), juce::Rectangle<int>(227, 184, 185, 30));
+
+    // NO leaves the dialog open and the file alone.
+    waitPastDoubleClick();
+    harness->click(c_boxSecondButton);
+    EXPECT_EQ(openBox(), nullptr);
+    ASSERT_NE(bar().saveDialog, nullptr);
+    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
+                1.0e-6);
+
+    harness->click(c_saveButton);
+    waitPastDoubleClick();
+    harness->click(c_boxFirstButton);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+
+    EXPECT_FALSE(juce::File(home.presetFolder().getFullPathName() + "/WARM.xml").exists());
+    EXPECT_EQ(home.presetFolder().findChildFiles(juce::File::findFiles, false, "*.xml").size(), 1);
+    EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray({"Warm"}));
+    EXPECT_EQ(manager().currentPreset.id, warmId);
+    EXPECT_EQ(manager().currentPreset.name, "Warm");
+    EXPECT_FALSE(manager().isModified);
+
+    // What was saved is what loads.
+    wet.setValueNotifyingHost(wet.convertTo0to1(0.9f));
+    manager().setCurrentPreset(warmId);
+    EXPECT_NEAR(realValue(harness->processor(), "wet"), 0.25f, 1.0e-4f);
+}
+
+TEST_F(PresetBar, AFailedSaveShowsTheWarningAndKeepsTheDialog)
+{
+    const auto file = home.presetFolder().getFullPathName() + "/Locked.xml";
+    const auto dataFolder = home.presetFolder().getParentDirectory();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare, undo;
+        juce::String message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a disk that takes only a few bytes", [] { FileSizeLimit::set(100); },
+                     [] { FileSizeLimit::set(RLIM_INFINITY); }, "Couldn't write to file '" + file + "'"});
+    cases.push_back({"a file where the data folder should be",
+                     [dataFolder]
+                     {
+                         dataFolder.deleteRecursively();
+                         writeBytes(dataFolder, "x");
+                     },
+                     [dataFolder] { dataFolder.deleteFile(); },
+                     "Failed to create preset directory '" + home.presetFolder().getFullPathName() + "' : "});
+    if (geteuid() != 0) // permissions do not hold the superuser back
+        cases.push_back({"a folder that cannot be written",
+                         [this]
+                         {
+                             home.presetFolder().createDirectory();
+                             home.presetFolder().setReadOnly(true, false);
+                         },
+                         [this] { home.presetFolder().setReadOnly(false, false); },
+                         "Couldn't write to file '" + file + "'"});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        openSaveDialogWith("Locked");
+        c.prepare();
+        harness->click(c_saveButton);
+        c.undo();
+        EditorHarness::pump(50);
+
+        auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getName(), "Problem whilst saving preset");
+        EXPECT_TRUE(alert->getDescription().startsWith("Problem whilst saving preset. " + c.message))
+            << alert->getDescription();
+        closeModalLeftovers();
+
+        ASSERT_NE(bar().saveDialog, nullptr);
+        EXPECT_EQ(bar().saveDialog->nameEditor.getText(), "Locked");
+        EXPECT_FALSE(juce::File(file).exists());
+        EXPECT_TRUE(manager().userPresets.isEmpty());
+        EXPECT_EQ(manager().currentPreset.name, "Default");
+        harness->click(c_cancelButton);
+    }
+}
+
+TEST_F(PresetBar, ADoubleClickOnSaveOverAnExistingNameLeavesTheQuestionOpen)
+{
+    const auto warm = writePreset("Warm", {{"wet", "0.5"}});
+    auto& wet = parameter(harness->processor(), "wet");
+    wet.setValueNotifyingHost(wet.convertTo0to1(0.25f));
+
+    openSaveDialogWith("Warm");
+    harness->doubleClick(c_saveButton); // the box's YES lies under SAVE
+    ASSERT_NE(openBox(), nullptr);
+    ASSERT_NE(bar().saveDialog, nullptr);
+    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
+                1.0e-6);
+
+    // A held Return repeats into the box: nothing until a key has come up.
+    harness->click(c_boxSecondButton); // still within the double-click time of the box showing
+    ASSERT_NE(openBox(), nullptr);
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    EditorHarness::pump(50);
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
+                1.0e-6);
+
+    harness->peer().handleKeyUpOrDown(false);
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    EditorHarness::pump(50);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.25,
+                1.0e-4);
+}
+
+TEST_F(PresetBar, AHeldReturnInTheNameFieldDoesNotAnswerTheQuestion)
+{
+    const auto warm = writePreset("Warm", {{"wet", "0.5"}});
+    openSaveDialogWith("Warm");
+    // Repeats of one held key, the later ones arriving while the box shows.
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    EditorHarness::pump(50);
+
+    int boxes = 0;
+    for (auto* child : editor().getChildren())
+        boxes += dynamic_cast<DialogBox*>(child) != nullptr ? 1 : 0;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(bar().saveDialog, nullptr);
+    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
+                1.0e-6);
+
+    // Escape answers NO at once.
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_NE(bar().saveDialog, nullptr);
+}
+
+TEST_F(PresetBar, DoubleClicksOnARowOrOnSaveDoNotReachWhatTheyUncover)
+{
+    // A control beneath the list's rows and beneath SAVE.
+    PressProbe probe;
+    probe.setBounds(0, 60, 1035, 771);
+    editor().addAndMakeVisible(probe);
+
+    harness->click(c_name);
+    const auto row = rowPoint("Small Room (General)", 120.0f);
+    harness->doubleClick(row);
+    EXPECT_EQ(manager().currentPreset.name, "Small Room (General)");
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_EQ(probe.presses, 0);
+    EXPECT_EQ(probe.doubleClicks, 0);
+
+    openSaveDialogWith("Brand New");
+    harness->doubleClick(c_saveButton);
+    EXPECT_TRUE(home.presetFolder().getChildFile("Brand New.xml").existsAsFile());
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    EXPECT_EQ(probe.presses, 0);
+    EXPECT_EQ(probe.doubleClicks, 0);
+
+    // Once the double-click time has passed, the spot is the control's again.
+    waitPastDoubleClick();
+    harness->click(c_saveButton);
+    EXPECT_EQ(probe.presses, 1);
+    editor().removeChildComponent(&probe);
+}
+
+TEST_F(PresetBar, ClosingTheWindowWithTheListOrABoxOpenIsSafe)
+{
+    // The list open, in search mode, with a reopening on its way.
+    harness->click(c_search);
+    harness->peer().handleKeyPress(juce::KeyPress('r', {}, 'r'));
+    EditorHarness::pump(5);
+    harness->closeEditor();
+    EditorHarness::pump(100);
+    EXPECT_EQ(manager().listeners.size(), 0);
+    harness->openEditor();
+    EXPECT_EQ(manager().listeners.size(), 1);
+
+    // The list open, then a rescan rebuilds it after the window closed.
+    harness->click(c_name);
+    harness->closeEditor();
+    writePreset("Late", {});
+    manager().timerCallback();
+    EditorHarness::pump(100);
+    harness->openEditor();
+
+    // A message box over the save dialog: freed without its callback.
+    openSaveDialogWith("");
+    harness->click(c_saveButton);
+    juce::Component::SafePointer<DialogBox> box(openBox());
+    ASSERT_NE(box, nullptr);
+    bool called = false;
+    DialogBox::showModal(editor(), "Title", "Message", {"OK"}, [&called](int) { called = true; });
+    juce::Component::SafePointer<DialogBox> second(
+        dynamic_cast<DialogBox*>(juce::Component::getCurrentlyModalComponent()));
+    ASSERT_NE(second, nullptr);
+    harness->closeEditor();
+    EditorHarness::pump(100);
+    EXPECT_EQ(box, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+TEST_F(PresetBar, AFavouritesWriteThatFailsKeepsTheFileAndTheNextScanRestoresTheStar)
+{
+    home.presetFolder().createDirectory();
+    const auto favourites = home.presetFolder().getChildFile("favourites.txt");
+    writeBytes(favourites, "Kick (Drums)\n");
+    manager().timerCallback();
+
+    harness->click(c_name);
+    const auto star = rowPoint("Small Room (General)", 45.0f);
+
+    // Files may not grow past a few bytes: the rewrite of the favourites fails.
+    FileSizeLimit::set(16);
+    harness->click(star);
+    FileSizeLimit::set(RLIM_INFINITY);
+
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\n") << "the old favourites are intact";
+    EXPECT_EQ(home.presetFolder().findChildFiles(juce::File::findFiles, true, "*").size(), 1)
+        << "no temporary file left";
+    manager().timerCallback();
+    EditorHarness::pump(50);
+    EXPECT_FALSE(manager().findPreset("Small Room (General)").isFavourite);
+    EXPECT_TRUE(manager().findPreset("Kick (Drums)").isFavourite);
+    EXPECT_EQ(visibleLists().size(), 1);
+}
+// Saves the picture under this name in the folder that WENDROSIL_SCREENSHOTS
+// names, when it names one.
+void keepScreenshot(const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("WENDROSIL_SCREENSHOTS", {});
+    if (folder.isEmpty())
+        return;
+    const auto file = juce::File(folder).getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
+TEST_F(PresetBar, TheOpenListContinuesTheBarAndTheSaveDialogShowsOverTheMiddle)
+{
+    writePreset("My Pad", {});
+    manager().setPresetFavouriteState(manager().findPreset("Kick (Drums)").id, true);
+
+    harness->click(c_name);
+    harness->mouseMove(rowPoint("Cathedral (General)", 120.0f));
+    EditorHarness::pump(100);
+    const auto list = harness->snapshot();
+    keepScreenshot(list, "preset-list.png");
+
+    const auto star = rowPoint("Kick (Drums)", 45.0f).toInt();
+    EXPECT_EQ(list.getPixelAt(star.x, star.y), juce::Colour(0xFFFCAD38)) << "a favourite's filled star";
+    const auto current = rowPoint("Default", 150.0f).toInt();
+    EXPECT_EQ(list.getPixelAt(current.x, current.y + 8), juce::Colour(0xFF53229A))
+        << "the current preset's row";
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+
+    harness->click(c_save);
+    EditorHarness::pump(50);
+    const auto dialog = harness->snapshot();
+    keepScreenshot(dialog, "save-dialog.png");
+    EXPECT_EQ(dialog.getPixelAt(291 + 10, 288 + 127), juce::Colours::white) << "the panel";
+    EXPECT_EQ(dialog.getPixelAt(291 + 75 + 10, 288 + 188 + 15), juce::Colour(0xFF4E4CB8)) << "SAVE";
+    EXPECT_EQ(dialog.getPixelAt(291 + 233 + 10, 288 + 188 + 15), juce::Colour(0xFFFFC600)) << "CANCEL";
+}
+} // namespace
