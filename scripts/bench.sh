@@ -21,6 +21,8 @@ ReverbBench SteadyParameters 1.5
 ReverbBench RoomSizeAutomated 3.0
 CurveEQBench SixteenBandsAgainstFilterPairs 1.5
 CurveEQBench BM_BandCostRatio 1.5
+EditorPaintBench EditorPaintAtScaleOne 8.0
+EditorPaintBench EditorPaintAtScaleTwo 6.5
 CurveEQEditorBench CurveEditorFrameScale1 3.0
 CurveEQEditorBench CurveEditorFrameScale2 2.5
 CurveEQEditorBench CurveEditorDragFrameScale1 3.0

@@ -224,15 +224,12 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
     if (secondary != nullptr)
         drawKnobBackground(g, x, y, width, height, secondary->arcOffset, rotaryEndAngle, secondaryAngle);
 
+    // The elevation image fills the square three times the knob's size centred
+    // on the knob.
     if (knobElevationImage.isValid())
-    {
-        const auto transform =
-            juce::AffineTransform::scale(
-                3.0f * static_cast<float>(width) / static_cast<float>(knobElevationImage.getWidth()),
-                3.0f * static_cast<float>(height) / static_cast<float>(knobElevationImage.getHeight()))
-                .translated(static_cast<float>(x - width), static_cast<float>(y - height));
-        g.drawImageTransformed(knobElevationImage, transform);
-    }
+        elevationCache.drawStretched(
+            g, knobElevationImage,
+            juce::Rectangle<int>(x - width, y - height, 3 * width, 3 * height).toFloat());
 
     drawKnobForeground(g, x, y, width, height, offset, rotaryStartAngle, angle, slider);
 

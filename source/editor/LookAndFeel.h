@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/ResampledImageCache.h"
+
 // The plug-in's look and feel: the embedded Roboto typefaces every font of the
 // window is built from, the knob elevation image, the colours of text buttons
 // and of the pop-up menu, and the drawing of text buttons, the preset list's
@@ -51,5 +53,8 @@ public:
     static void useEmbeddedDefaultTypeface();
 
 private:
+    // The elevation image, resampled once per knob size and scale.
+    ResampledImageCache elevationCache;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LookAndFeel)
 };

@@ -1,0 +1,111 @@
+// Times painting the whole plug-in window (the scaling shell with every child)
+// into an image at scale 1 and 2, against a reference painted in the same run
+// at the same scale: a plain 1035 x 831 white fill plus the divider image, the
+// least any frame of the window costs. Prints the time per frame, the ratio and
+// the share of the 33 ms frame interval the window redraws at. The aim at scale
+// 1 is at most an eighth of the frame interval; where the reference takes about
+// half a millisecond, that is a ratio of about 8, the limit in scripts/bench.sh.
+// The two sides are painted in turn and every paint is timed on its own, so a
+// busy machine slows both sides alike.
+//
+// Rerun with: build/bench/wendrosil_bench_EditorPaintBench [--benchmark_repetitions=5]
+
+#include "ResizableEditor.h"
+#include "WendrosilAudioProcessor.h"
+
+#include <BinaryData.h>
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+constexpr int c_width = 1035;
+constexpr int c_height = 831;
+constexpr double c_frameIntervalMs = 33.0;
+
+juce::Image loadDivider()
+{
+    juce::MemoryInputStream stream(BinaryData::divider_png, static_cast<size_t>(BinaryData::divider_pngSize),
+                                   false);
+    return juce::ImageFileFormat::loadFrom(stream);
+}
+
+// What every frame paints at the least: the white background and the divider.
+void paintReference(juce::Graphics& g, const juce::Image& divider, float scale)
+{
+    g.addTransform(juce::AffineTransform::scale(scale));
+    g.fillAll(juce::Colours::white);
+    g.drawImage(divider, juce::Rectangle<float>(0.0f, 343.0f, static_cast<float>(c_width), 20.0f));
+}
+
+void paintAtScale(benchmark::State& state, float scale)
+{
+    using Clock = std::chrono::steady_clock;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    WendrosilAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
+    window->setSize(juce::roundToInt(c_width * scale), juce::roundToInt(c_height * scale));
+    // The meters show a signal, as they do while audio plays.
+    for (auto& level : processor.meterLevels)
+        level = 0.5f;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    const auto divider = loadDivider();
+    juce::Image measuredImage(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+    juce::Image referenceImage(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+    Clock::duration measuredTime{}, referenceTime{};
+
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        {
+            juce::Graphics g(referenceImage);
+            paintReference(g, divider, scale);
+        }
+        const auto t1 = Clock::now();
+        {
+            juce::Graphics g(measuredImage);
+            window->paintEntireComponent(g, false);
+        }
+        const auto t2 = Clock::now();
+
+        benchmark::DoNotOptimize(referenceImage.getPixelAt(0, 0));
+        benchmark::DoNotOptimize(measuredImage.getPixelAt(0, 0));
+        referenceTime += t1 - t0;
+        measuredTime += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+
+    const double frames = static_cast<double>(state.iterations());
+    const auto milliseconds = [frames](Clock::duration d)
+    { return std::chrono::duration<double, std::milli>(d).count() / frames; };
+    state.counters["editor_ms"] = milliseconds(measuredTime);
+    state.counters["reference_ms"] = milliseconds(referenceTime);
+    state.counters["ratio"] = milliseconds(measuredTime) / milliseconds(referenceTime);
+    state.counters["frame_share"] = milliseconds(measuredTime) / c_frameIntervalMs;
+
+    window.reset();
+    processor.releaseResources();
+}
+
+void EditorPaintAtScaleOne(benchmark::State& state)
+{
+    paintAtScale(state, 1.0f);
+}
+
+void EditorPaintAtScaleTwo(benchmark::State& state)
+{
+    paintAtScale(state, 2.0f);
+}
+
+BENCHMARK(EditorPaintAtScaleOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(EditorPaintAtScaleTwo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+} // namespace
+
+BENCHMARK_MAIN();
