@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <X11/Xlib.h>
@@ -145,6 +146,10 @@ TEST(BundlePresetSave, APresetSavedFromTheWindowLoadsInANewInstance)
     auto window = openWindow(*fresh);
     ASSERT_NE(window, nullptr);
     display.click(704 + 15, 41); // previous: from "Default" to the last user preset
+    // The click reaches the bundle's window through the display: give a slow
+    // (sanitized) build time to load the preset.
+    for (int wait = 0; wait < 50 && std::abs(wetOf(*fresh) - savedWet) > 1.0e-6; ++wait)
+        XDisplayDriver::pump(100);
     EXPECT_NEAR(wetOf(*fresh), savedWet, 1.0e-6);
     window.reset();
     XDisplayDriver::pump(100);
