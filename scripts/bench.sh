@@ -15,11 +15,12 @@ repetitions="${WENDROSIL_BENCH_REPETITIONS:-3}"
 # Limits: program (without wendrosil_bench_), benchmark, highest ratio. Every
 # reported ratio needs a line here, and every line a reported ratio.
 limits="
-ProcessorBench WholeProcessBlockAgainstJuceReverb 2.5
+ProcessorBench WholeProcessBlockAgainstJuceReverb 2.0
+ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 2.8
 ProcessorBench DenormalTailUnflushedByTheCaller 1.5
 ReverbBench SteadyParameters 1.5
 ReverbBench RoomSizeAutomated 3.0
-CurveEQBench SixteenBandsAgainstFilterPairs 1.5
+CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5
 "
 
