@@ -22,6 +22,8 @@ ReverbBench SteadyParameters 1.5
 ReverbBench RoomSizeAutomated 3.0
 CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5
+CompressorBench DuckerAgainstJuceCompressor 1.5
+CompressorBench LimiterAgainstJuceCompressor 0.5
 "
 
 programs=()
