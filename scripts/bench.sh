@@ -18,8 +18,8 @@ limits="
 ProcessorBench WholeProcessBlockAgainstJuceReverb 2.0
 ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 2.8
 ProcessorBench DenormalTailUnflushedByTheCaller 1.5
-ReverbBench SteadyParameters 1.5
-ReverbBench RoomSizeAutomated 3.0
+ReverbBench SteadyParameters 0.8
+ReverbBench RoomSizeAutomated 1.5
 CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5
 CompressorBench DuckerAgainstJuceCompressor 1.5

@@ -9,6 +9,17 @@ const short ReverbProcessor2::Reverb::combTunings[numCombs] = {1116, 1188, 1277,
                                                                1422, 1491, 1557, 1617};
 const short ReverbProcessor2::Reverb::allPassTunings[numAllPasses] = {556, 441, 341, 225};
 
+// The hot loops come in two copies where the compiler can make them: one for
+// the x86-64 baseline (SSE2) and one for processors with AVX2, whose vectors
+// hold twice as many values; the loader picks one when the plug-in loads. The
+// AVX2 copy uses no fused multiply-adds, so both round every operation alike
+// and give the same output.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define WENDROSIL_WITH_AVX2_COPY __attribute__((target_clones("avx2", "default")))
+#else
+#define WENDROSIL_WITH_AVX2_COPY
+#endif
+
 namespace
 {
 constexpr double c_pi = 3.141592653589793;
@@ -277,6 +288,8 @@ ReverbProcessor2::Reverb::lowPassCoefficients(float cutoff, double realRate) noe
     return coefficientsFromTangent(static_cast<float>(std::tan(c_pi * cutoff / realRate)));
 }
 
+// Most of the reverb's work while the room size ramps.
+WENDROSIL_WITH_AVX2_COPY
 void ReverbProcessor2::Reverb::rampingLowPassCoefficients(const float* roomSizes, int numSamples,
                                                           double realRate, float (*g)[numCombs],
                                                           float (*h)[numCombs]) noexcept
@@ -395,6 +408,7 @@ void ReverbProcessor2::Reverb::runCombs(ChunkValues& values, int numSamples) noe
     }
 }
 
+WENDROSIL_WITH_AVX2_COPY
 void ReverbProcessor2::Reverb::runCombSegment(ChunkValues& values, int start, int length) noexcept
 {
     // The sixteen combs are independent within a sample, so they run side by
