@@ -16,7 +16,7 @@ repetitions="${WENDROSIL_BENCH_REPETITIONS:-3}"
 # reported ratio needs a line here, and every line a reported ratio.
 limits="
 ProcessorBench WholeProcessBlockAgainstJuceReverb 2.0
-ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 2.8
+ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 1.8
 ProcessorBench DenormalTailUnflushedByTheCaller 1.5
 ReverbBench SteadyParameters 0.8
 ReverbBench RoomSizeAutomated 1.5
@@ -24,6 +24,7 @@ CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5
 CompressorBench DuckerAgainstJuceCompressor 1.5
 CompressorBench LimiterAgainstJuceCompressor 0.5
+PreDelayLineBench BlockwiseAgainstFrameworkDelayLine 0.4
 "
 
 programs=()

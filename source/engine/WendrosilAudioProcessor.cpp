@@ -202,9 +202,8 @@ void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExp
     dryBlock.setSize(channels, maximumChunkSize);
     keyBlock.setSize(4, maximumChunkSize);
 
-    preDelayLine.prepare({sampleRate, static_cast<juce::uint32>(maximumChunkSize), 2});
     const auto longestPreDelay = preDelayTimeParameter->getNormalisableRange().end;
-    preDelayLine.setMaximumDelayInSamples(static_cast<int>(std::ceil(longestPreDelay / 1000.0 * sampleRate)));
+    preDelayLine.prepare(2, static_cast<int>(std::ceil(longestPreDelay / 1000.0 * sampleRate)));
 
     reverb.prepareToPlay(sampleRate, maximumChunkSize);
     curveEQ.prepareToPlay(sampleRate, maximumChunkSize);
@@ -343,15 +342,7 @@ void WendrosilAudioProcessor::applyPreDelay(juce::AudioBuffer<float>& buffer)
     const float delay =
         juce::jlimit(0.0f, capacity, static_cast<float>(sampleRate) * (milliseconds / 1000.0f));
     preDelayLine.setDelay(delay);
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        auto* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            preDelayLine.pushSample(channel, samples[i]);
-            samples[i] = preDelayLine.popSample(channel);
-        }
-    }
+    preDelayLine.process(buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
 }
 
 void WendrosilAudioProcessor::duck(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry)
