@@ -18,7 +18,7 @@ limits="
 ProcessorBench WholeProcessBlockAgainstJuceReverb 2.0
 ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 1.8
 ProcessorBench DenormalTailUnflushedByTheCaller 1.5
-ReverbBench SteadyParameters 0.8
+ReverbBench SteadyParameters 0.7
 ReverbBench RoomSizeAutomated 1.5
 CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5

@@ -148,6 +148,9 @@ struct ReverbProcessor2::Reverb::ChunkValues
     float damping[chunkSize];
     float density[chunkSize];
     float roomSize[chunkSize];
+    // Per sample and comb; only the first row is filled while the room size
+    // and the feedback hold still (combValuesVary false).
+    bool combValuesVary;
     float feedback[chunkSize][numCombs];
     float g[chunkSize][numCombs];
     float h[chunkSize][numCombs];
@@ -337,7 +340,8 @@ void ReverbProcessor2::Reverb::fillLowPassCoefficients(ChunkValues& values, int 
             settledCoefficients[k] =
                 lowPassCoefficients(combCutoff(k, roomSize, realSampleRate), realSampleRate);
     }
-    for (int i = 0; i < numSamples; ++i)
+    const int rows = values.combValuesVary ? numSamples : 1;
+    for (int i = 0; i < rows; ++i)
     {
         for (int k = 0; k < numCombs; ++k)
         {
@@ -349,11 +353,18 @@ void ReverbProcessor2::Reverb::fillLowPassCoefficients(ChunkValues& values, int 
 
 void ReverbProcessor2::Reverb::fillRampValues(ChunkValues& values, int numSamples) noexcept
 {
+    // While the room size and every comb's feedback hold still, one row of
+    // comb values serves the whole chunk.
+    values.combValuesVary = smoothedRoomSize.isSmoothing();
+    for (const auto& ramp : combFeedback)
+        values.combValuesVary = values.combValuesVary || ramp.isSmoothing();
+    const int combRows = values.combValuesVary ? numSamples : 1;
+
     fillRamp(smoothedDamping, values.damping, numSamples);
     fillRamp(smoothedDensity, values.density, numSamples);
     fillLowPassCoefficients(values, numSamples);
     for (int k = 0; k < numCombs; ++k)
-        fillRamp(combFeedback[k], &values.feedback[0][k], numSamples, numCombs);
+        fillRamp(combFeedback[k], &values.feedback[0][k], combRows, numCombs);
     fillRamp(dryGain, values.dry, numSamples);
     fillRamp(wetGain1, values.wet1, numSamples);
     fillRamp(wetGain2, values.wet2, numSamples);
@@ -429,9 +440,10 @@ void ReverbProcessor2::Reverb::runCombSegment(ChunkValues& values, int start, in
         const float damp = values.damping[i];
         const float undamped = 1.0f - damp;
         const float input = values.input[i];
-        const float* g = values.g[i];
-        const float* h = values.h[i];
-        const float* feedback = values.feedback[i];
+        const int row = values.combValuesVary ? i : 0;
+        const float* g = values.g[row];
+        const float* h = values.h[row];
+        const float* feedback = values.feedback[row];
 
         // Each comb's output is the sample read before the write.
         alignas(16) float out[numCombLanes];
