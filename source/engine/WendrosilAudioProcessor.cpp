@@ -347,19 +347,19 @@ void WendrosilAudioProcessor::applyPreDelay(juce::AudioBuffer<float>& buffer)
 
 void WendrosilAudioProcessor::duck(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry)
 {
-    // The key block holds the wet signal in channels 0 and 1 and the dry copy,
-    // which keys the compressor, in channels 2 and 3.
+    // The key block: the wet signal in channels 0 and 1, which the compressor
+    // works on where it stands, and a copy of the dry signal, which keys it, in
+    // channels 2 and 3 (a copy, since a make-up gain would scale those too).
     const int numSamples = buffer.getNumSamples();
-    juce::AudioBuffer<float> key(keyBlock.getArrayOfWritePointers(), 4, numSamples);
-    key.copyFrom(0, 0, buffer, 0, 0, numSamples);
-    key.copyFrom(1, 0, buffer, 1, 0, numSamples);
-    key.copyFrom(2, 0, dry, 0, 0, numSamples);
-    key.copyFrom(3, 0, dry, std::min(1, dry.getNumChannels() - 1), 0, numSamples);
+    float* channels[] = {buffer.getWritePointer(0), buffer.getWritePointer(1), keyBlock.getWritePointer(2),
+                         keyBlock.getWritePointer(3)};
+    juce::FloatVectorOperations::copy(channels[2], dry.getReadPointer(0), numSamples);
+    juce::FloatVectorOperations::copy(channels[3], dry.getReadPointer(std::min(1, dry.getNumChannels() - 1)),
+                                      numSamples);
+    juce::AudioBuffer<float> key(channels, 4, numSamples);
 
     juce::MidiBuffer noMidi;
     sidechainCompressor.processBlock(key, noMidi);
-    buffer.copyFrom(0, 0, key, 0, 0, numSamples);
-    buffer.copyFrom(1, 0, key, 1, 0, numSamples);
 }
 
 void WendrosilAudioProcessor::applyLimiterSettings()
