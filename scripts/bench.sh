@@ -15,7 +15,7 @@ repetitions="${WENDROSIL_BENCH_REPETITIONS:-3}"
 # Limits: program (without wendrosil_bench_), benchmark, highest ratio. Every
 # reported ratio needs a line here, and every line a reported ratio.
 limits="
-ProcessorBench WholeProcessBlockAgainstJuceReverb 2.0
+ProcessorBench WholeProcessBlockAgainstJuceReverb 1.2
 ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 1.8
 ProcessorBench DenormalTailUnflushedByTheCaller 1.5
 ReverbBench SteadyParameters 0.7
