@@ -13,8 +13,9 @@ const short ReverbProcessor2::Reverb::allPassTunings[numAllPasses] = {556, 441, 
 // the x86-64 baseline (SSE2) and one for processors with AVX2, whose vectors
 // hold twice as many values; the loader picks one when the plug-in loads. The
 // AVX2 copy uses no fused multiply-adds, so both round every operation alike
-// and give the same output.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+// and give the same output. (GCC only: Clang wants the attribute on the first
+// declaration.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 #define WENDROSIL_WITH_AVX2_COPY __attribute__((target_clones("avx2", "default")))
 #else
 #define WENDROSIL_WITH_AVX2_COPY
