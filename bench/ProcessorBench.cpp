@@ -5,6 +5,9 @@
 //   WholeProcessBlockAgainstJuceReverb  default settings on noise against
 //                                       juce::Reverb::processStereo (wet 1, dry 0);
 //                                       also reports the real-time factor
+//   SixteenBandsAndPreDelayAgainstJuceReverb
+//                                       the same with all 16 bands on and a
+//                                       pre-delay of 40 ms
 //   DenormalTailUnflushedByTheCaller    the decaying tails of impulses, the caller
 //                                       leaving denormals on, against the same
 //                                       with the caller flushing them: near 1
@@ -20,6 +23,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -85,12 +89,37 @@ void compare(benchmark::State& state, const std::function<void(juce::AudioBuffer
     state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
 }
 
-void WholeProcessBlockAgainstJuceReverb(benchmark::State& state)
+// Sets a host parameter to a real value, as a host's automation does.
+void setReal(juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost(parameter.convertTo0to1(value));
+}
+
+// Every band on, cycling through the five filter types over the spectrum, and
+// a pre-delay: the most the chain does.
+void switchEverythingOn(WendrosilAudioProcessor& processor)
+{
+    for (int band = 0; band < CurveEQProcessor::c_numBands; ++band)
+    {
+        auto& parameters = processor.curveEQ.bandParameters[band];
+        setReal(*parameters.type, static_cast<float>(1 + band % 5));
+        setReal(*parameters.freq, 30.0f * std::pow(1.5f, static_cast<float>(band)));
+        setReal(*parameters.gain, 1.5f);
+        setReal(*parameters.q, 0.8f);
+    }
+    setReal(*processor.preDelayTimeParameter, 40.0f);
+}
+
+// The whole processBlock against juce::Reverb on the same noise; `configure`
+// sets the processor up before it is prepared.
+void processBlockAgainstJuceReverb(benchmark::State& state,
+                                   const std::function<void(WendrosilAudioProcessor&)>& configure)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto noise = makeNoise();
 
     WendrosilAudioProcessor processor;
+    configure(processor);
     processor.prepareToPlay(c_sampleRate, c_blockSize);
 
     juce::Reverb reference;
@@ -113,6 +142,16 @@ void WholeProcessBlockAgainstJuceReverb(benchmark::State& state)
 
     const double blockSeconds = c_blockSize / c_sampleRate;
     state.counters["realtime_factor"] = blockSeconds / (state.counters["processBlock_us"] * 1.0e-6);
+}
+
+void WholeProcessBlockAgainstJuceReverb(benchmark::State& state)
+{
+    processBlockAgainstJuceReverb(state, [](WendrosilAudioProcessor&) {});
+}
+
+void SixteenBandsAndPreDelayAgainstJuceReverb(benchmark::State& state)
+{
+    processBlockAgainstJuceReverb(state, switchEverythingOn);
 }
 
 // Sets the calling thread's handling of denormal numbers for the object's life.
@@ -178,6 +217,10 @@ void DenormalTailUnflushedByTheCaller(benchmark::State& state)
 }
 
 BENCHMARK(WholeProcessBlockAgainstJuceReverb)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(SixteenBandsAndPreDelayAgainstJuceReverb)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 // Long enough for several impulses and their whole tails.
 BENCHMARK(DenormalTailUnflushedByTheCaller)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 } // namespace

@@ -15,11 +15,12 @@ repetitions="${WENDROSIL_BENCH_REPETITIONS:-3}"
 # Limits: program (without wendrosil_bench_), benchmark, highest ratio. Every
 # reported ratio needs a line here, and every line a reported ratio.
 limits="
-ProcessorBench WholeProcessBlockAgainstJuceReverb 2.5
+ProcessorBench WholeProcessBlockAgainstJuceReverb 1.2
+ProcessorBench SixteenBandsAndPreDelayAgainstJuceReverb 1.8
 ProcessorBench DenormalTailUnflushedByTheCaller 1.5
-ReverbBench SteadyParameters 1.5
-ReverbBench RoomSizeAutomated 3.0
-CurveEQBench SixteenBandsAgainstFilterPairs 1.5
+ReverbBench SteadyParameters 0.7
+ReverbBench RoomSizeAutomated 1.5
+CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5
 EditorPaintBench EditorPaintAtScaleOne 8.0
 EditorPaintBench EditorPaintAtScaleTwo 6.5
@@ -28,6 +29,9 @@ CurveEQEditorBench CurveEditorFrameScale2 2.5
 CurveEQEditorBench CurveEditorDragFrameScale1 3.0
 CurveEQEditorBench CurveEditorDragFrameScale2 2.5
 HeaderPaintBench HeaderFrameAgainstGradientFill 4.0
+CompressorBench DuckerAgainstJuceCompressor 1.5
+CompressorBench LimiterAgainstJuceCompressor 0.5
+PreDelayLineBench BlockwiseAgainstFrameworkDelayLine 0.4
 "
 
 programs=()

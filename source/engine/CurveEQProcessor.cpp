@@ -198,11 +198,14 @@ void CurveEQProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     takeChangedCoefficients();
 
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto channelsToFilter = std::min(numChannels, 2);
+    StateVariableBand* enabled[c_numBands];
+    int numEnabled = 0;
     for (int band = 0; band < c_numBands; ++band)
         if (filterEnabled[band])
-            filters[band].process(channels, channelsToFilter, buffer.getNumSamples());
+            enabled[numEnabled++] = &filters[band];
+
+    StateVariableBand::processCascade(enabled, numEnabled, buffer.getArrayOfWritePointers(),
+                                      std::min(numChannels, 2), buffer.getNumSamples());
 }
 
 void CurveEQProcessor::takeChangedCoefficients() noexcept

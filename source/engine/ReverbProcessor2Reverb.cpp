@@ -9,6 +9,18 @@ const short ReverbProcessor2::Reverb::combTunings[numCombs] = {1116, 1188, 1277,
                                                                1422, 1491, 1557, 1617};
 const short ReverbProcessor2::Reverb::allPassTunings[numAllPasses] = {556, 441, 341, 225};
 
+// The hot loops come in two copies where the compiler can make them: one for
+// the x86-64 baseline (SSE2) and one for processors with AVX2, whose vectors
+// hold twice as many values; the loader picks one when the plug-in loads. The
+// AVX2 copy uses no fused multiply-adds, so both round every operation alike
+// and give the same output. (GCC only: Clang wants the attribute on the first
+// declaration.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
+#define WENDROSIL_WITH_AVX2_COPY __attribute__((target_clones("avx2", "default")))
+#else
+#define WENDROSIL_WITH_AVX2_COPY
+#endif
+
 namespace
 {
 constexpr double c_pi = 3.141592653589793;
@@ -137,6 +149,9 @@ struct ReverbProcessor2::Reverb::ChunkValues
     float damping[chunkSize];
     float density[chunkSize];
     float roomSize[chunkSize];
+    // Per sample and comb; only the first row is filled while the room size
+    // and the feedback hold still (combValuesVary false).
+    bool combValuesVary;
     float feedback[chunkSize][numCombs];
     float g[chunkSize][numCombs];
     float h[chunkSize][numCombs];
@@ -277,6 +292,8 @@ ReverbProcessor2::Reverb::lowPassCoefficients(float cutoff, double realRate) noe
     return coefficientsFromTangent(static_cast<float>(std::tan(c_pi * cutoff / realRate)));
 }
 
+// Most of the reverb's work while the room size ramps.
+WENDROSIL_WITH_AVX2_COPY
 void ReverbProcessor2::Reverb::rampingLowPassCoefficients(const float* roomSizes, int numSamples,
                                                           double realRate, float (*g)[numCombs],
                                                           float (*h)[numCombs]) noexcept
@@ -324,7 +341,8 @@ void ReverbProcessor2::Reverb::fillLowPassCoefficients(ChunkValues& values, int 
             settledCoefficients[k] =
                 lowPassCoefficients(combCutoff(k, roomSize, realSampleRate), realSampleRate);
     }
-    for (int i = 0; i < numSamples; ++i)
+    const int rows = values.combValuesVary ? numSamples : 1;
+    for (int i = 0; i < rows; ++i)
     {
         for (int k = 0; k < numCombs; ++k)
         {
@@ -336,11 +354,18 @@ void ReverbProcessor2::Reverb::fillLowPassCoefficients(ChunkValues& values, int 
 
 void ReverbProcessor2::Reverb::fillRampValues(ChunkValues& values, int numSamples) noexcept
 {
+    // While the room size and every comb's feedback hold still, one row of
+    // comb values serves the whole chunk.
+    values.combValuesVary = smoothedRoomSize.isSmoothing();
+    for (const auto& ramp : combFeedback)
+        values.combValuesVary = values.combValuesVary || ramp.isSmoothing();
+    const int combRows = values.combValuesVary ? numSamples : 1;
+
     fillRamp(smoothedDamping, values.damping, numSamples);
     fillRamp(smoothedDensity, values.density, numSamples);
     fillLowPassCoefficients(values, numSamples);
     for (int k = 0; k < numCombs; ++k)
-        fillRamp(combFeedback[k], &values.feedback[0][k], numSamples, numCombs);
+        fillRamp(combFeedback[k], &values.feedback[0][k], combRows, numCombs);
     fillRamp(dryGain, values.dry, numSamples);
     fillRamp(wetGain1, values.wet1, numSamples);
     fillRamp(wetGain2, values.wet2, numSamples);
@@ -395,6 +420,7 @@ void ReverbProcessor2::Reverb::runCombs(ChunkValues& values, int numSamples) noe
     }
 }
 
+WENDROSIL_WITH_AVX2_COPY
 void ReverbProcessor2::Reverb::runCombSegment(ChunkValues& values, int start, int length) noexcept
 {
     // The sixteen combs are independent within a sample, so they run side by
@@ -415,9 +441,10 @@ void ReverbProcessor2::Reverb::runCombSegment(ChunkValues& values, int start, in
         const float damp = values.damping[i];
         const float undamped = 1.0f - damp;
         const float input = values.input[i];
-        const float* g = values.g[i];
-        const float* h = values.h[i];
-        const float* feedback = values.feedback[i];
+        const int row = values.combValuesVary ? i : 0;
+        const float* g = values.g[row];
+        const float* h = values.h[row];
+        const float* feedback = values.feedback[row];
 
         // Each comb's output is the sample read before the write.
         alignas(16) float out[numCombLanes];

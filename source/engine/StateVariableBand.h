@@ -49,6 +49,14 @@ public:
     // Filters one or two channels in place.
     void process(float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // Runs the bands in series over one or two channels in place, with the
+    // same result as running each band over the whole block in turn. Two
+    // channels run as one cascade per sample, left and right side by side and
+    // two bands at once, so that the bands' chains of dependent operations
+    // overlap instead of each waiting for the previous sample.
+    static void processCascade(StateVariableBand* const* bands, int numBands, float* const* channels,
+                               int numChannels, int numSamples) noexcept;
+
 private:
     struct State
     {

@@ -203,9 +203,8 @@ void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExp
     dryBlock.setSize(channels, maximumChunkSize);
     keyBlock.setSize(4, maximumChunkSize);
 
-    preDelayLine.prepare({sampleRate, static_cast<juce::uint32>(maximumChunkSize), 2});
     const auto longestPreDelay = preDelayTimeParameter->getNormalisableRange().end;
-    preDelayLine.setMaximumDelayInSamples(static_cast<int>(std::ceil(longestPreDelay / 1000.0 * sampleRate)));
+    preDelayLine.prepare(2, static_cast<int>(std::ceil(longestPreDelay / 1000.0 * sampleRate)));
 
     reverb.prepareToPlay(sampleRate, maximumChunkSize);
     curveEQ.prepareToPlay(sampleRate, maximumChunkSize);
@@ -355,32 +354,24 @@ void WendrosilAudioProcessor::applyPreDelay(juce::AudioBuffer<float>& buffer)
     const float delay =
         juce::jlimit(0.0f, capacity, static_cast<float>(sampleRate) * (milliseconds / 1000.0f));
     preDelayLine.setDelay(delay);
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        auto* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            preDelayLine.pushSample(channel, samples[i]);
-            samples[i] = preDelayLine.popSample(channel);
-        }
-    }
+    preDelayLine.process(buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
 }
 
 void WendrosilAudioProcessor::duck(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry)
 {
-    // The key block holds the wet signal in channels 0 and 1 and the dry copy,
-    // which keys the compressor, in channels 2 and 3.
+    // The key block: the wet signal in channels 0 and 1, which the compressor
+    // works on where it stands, and a copy of the dry signal, which keys it, in
+    // channels 2 and 3 (a copy, since a make-up gain would scale those too).
     const int numSamples = buffer.getNumSamples();
-    juce::AudioBuffer<float> key(keyBlock.getArrayOfWritePointers(), 4, numSamples);
-    key.copyFrom(0, 0, buffer, 0, 0, numSamples);
-    key.copyFrom(1, 0, buffer, 1, 0, numSamples);
-    key.copyFrom(2, 0, dry, 0, 0, numSamples);
-    key.copyFrom(3, 0, dry, std::min(1, dry.getNumChannels() - 1), 0, numSamples);
+    float* channels[] = {buffer.getWritePointer(0), buffer.getWritePointer(1), keyBlock.getWritePointer(2),
+                         keyBlock.getWritePointer(3)};
+    juce::FloatVectorOperations::copy(channels[2], dry.getReadPointer(0), numSamples);
+    juce::FloatVectorOperations::copy(channels[3], dry.getReadPointer(std::min(1, dry.getNumChannels() - 1)),
+                                      numSamples);
+    juce::AudioBuffer<float> key(channels, 4, numSamples);
 
     juce::MidiBuffer noMidi;
     sidechainCompressor.processBlock(key, noMidi);
-    buffer.copyFrom(0, 0, key, 0, 0, numSamples);
-    buffer.copyFrom(1, 0, key, 1, 0, numSamples);
 }
 
 void WendrosilAudioProcessor::applyLimiterSettings()

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "CurveEQProcessor.h"
+#include "PreDelayLine.h"
 #include "ReverbProcessor2.h"
 #include "SpectrogramData.h"
 #include "kivo/Compressor.h"
@@ -79,7 +80,7 @@ public:
     juce::AudioParameterFloat* compRatioParameter = nullptr;
 
     // The pre-delay of the wet path, sized by prepareToPlay.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> preDelayLine;
+    PreDelayLine preDelayLine;
 
     ReverbProcessor2 reverb;
     // The 16-band equaliser; its 64 band parameters follow the own ones in the

@@ -250,3 +250,75 @@ TEST(Compressor, BeforeTheFirstPrepareTheMakeUpGainIsZero)
         EXPECT_EQ(block.getMagnitude(c, 0, 64), 0.0f) << c;
 }
 } // namespace
+
+// The node runs both channels' detectors at once, two samples per step; its
+// output is exactly that of the per-sample detector run on each channel alone,
+// for either kind of keying, across settings from gentle to brick-wall, blocks
+// of odd and even lengths, and keys moving above and below the threshold.
+TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
+{
+    struct Settings
+    {
+        float attack, release, peakRelease, threshold, ratio;
+    };
+    const Settings table[] = {
+        {10.0f, 10.0f, 50.0f, -6.0f, 4.0f},       // the ducker's defaults
+        {2.3825f, 9.5302f, 2.3825f, 0.0f, 50.0f}, // the limiter's fixed settings
+        {0.0f, 0.0f, 0.0f, -40.0f, 2.0f},         // instant everything
+        {300.0f, 1500.0f, 400.0f, -80.0f, 1.3f},  // slow, far below the signal
+    };
+
+    for (const auto type : {Compressor::SelfKeyed, Compressor::Sidechain})
+    {
+        for (const auto& settings : table)
+        {
+            SCOPED_TRACE(::testing::Message() << "type " << type << ", threshold " << settings.threshold);
+            Compressor compressor(type);
+            compressor.prepareToPlay(c_rate, 1024);
+            setReal(compressor.attackParameter, settings.attack);
+            setReal(compressor.releaseParameter, settings.release);
+            setReal(compressor.pfReleaseParameter, settings.peakRelease);
+            setReal(compressor.thresholdParameter, settings.threshold);
+            setReal(compressor.ratioParameter, settings.ratio);
+
+            Compressor::Detector model[2];
+            juce::Random random(17);
+            for (const int blockSize : {512, 333, 1, 2, 1024, 7})
+            {
+                // Noise in bursts: loud, quiet and silent stretches, both channels differing.
+                juce::AudioBuffer<float> block(4, blockSize);
+                for (int c = 0; c < 4; ++c)
+                {
+                    const float level = random.nextFloat() < 0.3f ? 0.0f : 2.0f * random.nextFloat();
+                    for (int i = 0; i < blockSize; ++i)
+                        block.setSample(c, i, level * (random.nextFloat() * 2.0f - 1.0f));
+                }
+                juce::AudioBuffer<float> expected(block);
+
+                process(compressor, block);
+                for (int c = 0; c < 2; ++c)
+                {
+                    // The block's settings as the node worked them out; the states are the model's own.
+                    const auto& node = compressor.detectors[c];
+                    auto& detector = model[c];
+                    detector.attackCoefficient = node.attackCoefficient;
+                    detector.releaseCoefficient = node.releaseCoefficient;
+                    detector.peakReleaseCoefficient = node.peakReleaseCoefficient;
+                    detector.threshold = node.threshold;
+                    detector.inverseThreshold = node.inverseThreshold;
+                    detector.inverseRatio = node.inverseRatio;
+                    const float* key = type == Compressor::Sidechain ? expected.getReadPointer(c + 2)
+                                                                     : expected.getReadPointer(c);
+                    detector.process(expected.getWritePointer(c), key, blockSize);
+                }
+
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ(block.getSample(c, i), expected.getSample(c, i))
+                            << "channel " << c << ", sample " << i << " of a block of " << blockSize;
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ(compressor.detectors[c].gain, model[c].gain);
+            }
+        }
+    }
+}

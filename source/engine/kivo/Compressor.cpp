@@ -5,6 +5,11 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KIVO_COMPRESSOR_SSE2 1
+#endif
+
 namespace kivo
 {
 namespace
@@ -88,14 +93,14 @@ void Compressor::prepareToPlay(double newSampleRate, int)
 void Compressor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const int numSamples = buffer.getNumSamples();
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        auto& detector = detectors[channel];
-        updateDetector(detector);
-        auto* samples = buffer.getWritePointer(channel);
-        const float* key = useSidechain ? buffer.getReadPointer(channel + 2) : samples;
-        detector.process(samples, key, numSamples);
-    }
+    updateDetector(detectors[0]);
+    updateDetector(detectors[1]);
+
+    auto* left = buffer.getWritePointer(0);
+    auto* right = buffer.getWritePointer(1);
+    const float* leftKey = useSidechain ? buffer.getReadPointer(2) : left;
+    const float* rightKey = useSidechain ? buffer.getReadPointer(3) : right;
+    Detector::processPair(detectors[0], detectors[1], left, right, leftKey, rightKey, numSamples);
 
     applyMakeUpGain(buffer);
 }
@@ -112,24 +117,159 @@ void Compressor::updateDetector(Detector& detector) const noexcept
 
 void Compressor::Detector::process(float* channel, const float* key, int numSamples) noexcept
 {
+    // Locals: the channel could alias the members as far as the compiler
+    // knows, which would store and reload them every sample.
+    float env = envelope, g = gain;
+    const float peakRelease = peakReleaseCoefficient, attack = attackCoefficient,
+                release = releaseCoefficient;
+    const float thresholdLevel = threshold, scale = inverseThreshold, exponent = inverseRatio - 1.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
         // Read before the write: a self-keyed channel is its own key.
         const float level = std::abs(key[i]);
 
-        if (envelope > level)
-            envelope = level + (envelope - level) * peakReleaseCoefficient;
-        else
-            envelope = level;
+        const float decayed = level + (env - level) * peakRelease;
+        env = env > level ? decayed : level;
 
-        const float target =
-            threshold > envelope ? 1.0f : std::pow(envelope * inverseThreshold, inverseRatio - 1.0f);
+        const float target = thresholdLevel > env ? 1.0f : std::pow(env * scale, exponent);
 
-        const float coefficient = gain > target ? attackCoefficient : releaseCoefficient;
-        gain = (gain - target) * coefficient + target;
+        const float coefficient = g > target ? attack : release;
+        g = (g - target) * coefficient + target;
 
-        channel[i] *= gain;
+        channel[i] *= g;
     }
+
+    envelope = env;
+    gain = g;
+}
+
+#if KIVO_COMPRESSOR_SSE2
+namespace
+{
+// The detector's settings, left in lanes 0 and 2, right in lanes 1 and 3.
+struct PairSettings
+{
+    __m128 peakRelease, attack, release, threshold, scale, exponent;
+};
+
+__m128 lanesOf(float left, float right) noexcept
+{
+    return _mm_setr_ps(left, right, left, right);
+}
+
+// One sample of both detectors in lanes 0 and 1: the peak follower. The
+// maximum picks `decayed` only when it is above the level, which is when the
+// envelope was above it; otherwise the level, as the branch would.
+inline __m128 followPeak(__m128 envelope, __m128 level, const PairSettings& c) noexcept
+{
+    const __m128 decayed = _mm_add_ps(level, _mm_mul_ps(_mm_sub_ps(envelope, level), c.peakRelease));
+    return _mm_max_ps(decayed, level);
+}
+
+// The gain computer for four envelopes: 1 below the threshold, else
+// (envelope / threshold) ^ (1 / ratio - 1), by the library's power function
+// (a faster power that differs from it by an ulp now and then would let the
+// gain's rounding wander away from the per-sample detector's).
+inline __m128 targetGains(__m128 envelopes, const PairSettings& c) noexcept
+{
+    const __m128 below = _mm_cmpgt_ps(c.threshold, envelopes);
+    if (_mm_movemask_ps(below) == 0xF)
+        return _mm_set1_ps(1.0f);
+    alignas(16) float bases[4], exponents[4];
+    _mm_store_ps(bases, _mm_mul_ps(envelopes, c.scale));
+    _mm_store_ps(exponents, c.exponent);
+    const int belowMask = _mm_movemask_ps(below);
+    const auto target = [&](int lane)
+    { return (belowMask >> lane) & 1 ? 1.0f : std::pow(bases[lane], exponents[lane]); };
+    // Gathered in registers: a vector loaded from four separate stores would
+    // wait for them to reach the cache.
+    const float t0 = target(0), t1 = target(1), t2 = target(2), t3 = target(3);
+    return _mm_setr_ps(t0, t1, t2, t3);
+}
+
+// One sample of the gain smoothing in lanes 0 and 1.
+inline __m128 smoothGain(__m128 gain, __m128 target, const PairSettings& c) noexcept
+{
+    const __m128 falling = _mm_cmpgt_ps(gain, target);
+    const __m128 coefficient = _mm_or_ps(_mm_and_ps(falling, c.attack), _mm_andnot_ps(falling, c.release));
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(gain, target), coefficient), target);
+}
+
+// Two consecutive samples of two channels: (left i, right i, left i+1, right i+1).
+inline __m128 loadTwoSamples(const float* left, const float* right) noexcept
+{
+    const __m128 l = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(left)));
+    const __m128 r = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(right)));
+    return _mm_unpacklo_ps(l, r);
+}
+} // namespace
+#endif
+
+void Compressor::Detector::processPair(Detector& left, Detector& right, float* leftChannel,
+                                       float* rightChannel, const float* leftKey, const float* rightKey,
+                                       int numSamples) noexcept
+{
+#if KIVO_COMPRESSOR_SSE2
+    // Each sample's envelope needs the previous one, and so does its gain: two
+    // chains of dependent operations per channel. The channels run side by
+    // side, two samples per step, without branches on the signal except the
+    // one that skips the power while every envelope of the step is below the
+    // threshold. The arithmetic is the per-sample detector's, operation for
+    // operation.
+    const PairSettings c{lanesOf(left.peakReleaseCoefficient, right.peakReleaseCoefficient),
+                         lanesOf(left.attackCoefficient, right.attackCoefficient),
+                         lanesOf(left.releaseCoefficient, right.releaseCoefficient),
+                         lanesOf(left.threshold, right.threshold),
+                         lanesOf(left.inverseThreshold, right.inverseThreshold),
+                         lanesOf(left.inverseRatio - 1.0f, right.inverseRatio - 1.0f)};
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 envelope = _mm_setr_ps(left.envelope, right.envelope, 0.0f, 0.0f);
+    __m128 gain = _mm_setr_ps(left.gain, right.gain, 1.0f, 1.0f);
+
+    int i = 0;
+    for (; i + 1 < numSamples; i += 2)
+    {
+        // Keys read before the channels are written: a self-keyed channel is its own key.
+        const __m128 levels = _mm_and_ps(loadTwoSamples(leftKey + i, rightKey + i), magnitude);
+        const __m128 input = loadTwoSamples(leftChannel + i, rightChannel + i);
+
+        const __m128 firstEnvelope = followPeak(envelope, levels, c);
+        envelope = followPeak(firstEnvelope, _mm_movehl_ps(levels, levels), c);
+        const __m128 targets = targetGains(_mm_movelh_ps(firstEnvelope, envelope), c);
+
+        const __m128 firstGain = smoothGain(gain, targets, c);
+        gain = smoothGain(firstGain, _mm_movehl_ps(targets, targets), c);
+
+        // (left i, right i, left i+1, right i+1) to (left i, left i+1, right i, right i+1).
+        const __m128 output = _mm_mul_ps(input, _mm_movelh_ps(firstGain, gain));
+        const __m128 byChannel = _mm_shuffle_ps(output, output, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storel_pi(reinterpret_cast<__m64*>(leftChannel + i), byChannel);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(rightChannel + i), byChannel);
+    }
+
+    if (i < numSamples)
+    {
+        const __m128 levels = _mm_and_ps(_mm_setr_ps(leftKey[i], rightKey[i], 0.0f, 0.0f), magnitude);
+        envelope = followPeak(envelope, levels, c);
+        gain = smoothGain(gain, targetGains(_mm_movelh_ps(envelope, envelope), c), c);
+        alignas(16) float gains[4];
+        _mm_store_ps(gains, gain);
+        leftChannel[i] *= gains[0];
+        rightChannel[i] *= gains[1];
+    }
+
+    alignas(16) float envelopes[4], gains[4];
+    _mm_store_ps(envelopes, envelope);
+    _mm_store_ps(gains, gain);
+    left.envelope = envelopes[0];
+    right.envelope = envelopes[1];
+    left.gain = gains[0];
+    right.gain = gains[1];
+#else
+    left.process(leftChannel, leftKey, numSamples);
+    right.process(rightChannel, rightKey, numSamples);
+#endif
 }
 
 void Compressor::applyMakeUpGain(juce::AudioBuffer<float>& buffer) noexcept

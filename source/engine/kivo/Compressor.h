@@ -61,7 +61,14 @@ public:
         float inverseThreshold = 1.0f;
         float inverseRatio = 1.0f;
 
+        // Runs the detector over one channel, keyed by `key` (which may be
+        // the channel itself).
         void process(float* channel, const float* key, int numSamples) noexcept;
+
+        // Runs two detectors over their channels at once, left and right side
+        // by side, with exactly the result of each one's process.
+        static void processPair(Detector& left, Detector& right, float* leftChannel, float* rightChannel,
+                                const float* leftKey, const float* rightKey, int numSamples) noexcept;
     };
 
     double sampleRate = 44100.0;
