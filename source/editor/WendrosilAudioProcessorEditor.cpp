@@ -1,6 +1,7 @@
 #include "WendrosilAudioProcessorEditor.h"
 
 #include "WendrosilAudioProcessor.h"
+#include "support/ParameterWrite.h"
 
 #include <BinaryData.h>
 
@@ -28,14 +29,6 @@ juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, float ker
     font.setHeight(height);
     font.setExtraKerningFactor(kerning);
     return font;
-}
-
-// Writes a parameter as the user's edit: the value, then the listeners'
-// message (which reaches the host), without a change gesture.
-void writeParameter(juce::AudioProcessorParameter& parameter, float value)
-{
-    parameter.setValue(value);
-    parameter.sendValueChangedMessageToListeners(value);
 }
 } // namespace
 
