@@ -600,3 +600,30 @@ TEST_F(CurveEditor, TheValueLabelsAndTypeButtonsFollowTheBandPickedAndChangedOnT
     EXPECT_EQ(editor.qValueLabel.getText(), "-");
     EXPECT_EQ(buttonsOn(), "-----");
 }
+
+// Backspace and Delete typed into the preset search belong to the search, not
+// to the band still selected on the curve.
+TEST_F(CurveEditor, KeysTypedIntoThePresetSearchLeaveTheSelectedBandAlone)
+{
+    auto& bar = harness.editor().presetComponent;
+    setBand(2, peakNotch, 300.0f, 6.0f);
+    settle();
+    harness.click(handle(2));
+    ASSERT_EQ(curve().selectedBand, 2);
+    ASSERT_TRUE(curve().hasKeyboardFocus(false));
+
+    const auto barBounds = bar.getBounds().toFloat();
+    harness.click({barBounds.getRight() - 55.0f, barBounds.getCentreY()}); // the search button
+    ASSERT_TRUE(bar.searchField.isVisible());
+    for (const auto key :
+         {juce::KeyPress(0, {}, 'x'), juce::KeyPress(0, {}, 'y'),
+          juce::KeyPress(juce::KeyPress::backspaceKey), juce::KeyPress(juce::KeyPress::deleteKey)})
+        harness.keyPress(key);
+    settle();
+
+    EXPECT_EQ(bar.searchField.getText(), "x");
+    EXPECT_EQ(band(2).type->getIndex(), peakNotch);
+    EXPECT_EQ(curve().selectedBand, 2);
+    harness.keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    settle();
+}
