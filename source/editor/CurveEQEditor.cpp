@@ -1,6 +1,7 @@
 #include "CurveEQEditor.h"
 
 #include "RangeMapping.h"
+#include "support/ParameterWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,14 +37,6 @@ const float c_gridGains[] = {-18, -12, -6, 0, 6, 12, 18};
 juce::PathStrokeType strokeOf(float width)
 {
     return juce::PathStrokeType(width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-}
-
-// A user's edit: the value, then the listeners' message (which reaches the
-// host), without a change gesture.
-void writeParameter(juce::AudioProcessorParameter& parameter, float value)
-{
-    parameter.setValue(value);
-    parameter.sendValueChangedMessageToListeners(value);
 }
 
 float limit01(float value)

@@ -1,5 +1,7 @@
 #include "DraggableLabel.h"
 
+#include "support/ParameterWrite.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -170,8 +172,7 @@ void DraggableLabel::refreshText()
 
 void DraggableLabel::write(float normalisedValue)
 {
-    parameter->setValue(normalisedValue);
-    parameter->sendValueChangedMessageToListeners(normalisedValue);
+    writeParameter(*parameter, normalisedValue);
 }
 
 void DraggableLabel::textWasEdited()

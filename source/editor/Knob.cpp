@@ -1,6 +1,7 @@
 #include "Knob.h"
 
 #include "LookAndFeel.h"
+#include "support/ParameterWrite.h"
 
 Knob::Knob()
 {
@@ -79,10 +80,7 @@ void Knob::valueChanged()
     {
         const auto value = static_cast<float>(getValue());
         if (parameter->getValue() != value)
-        {
-            parameter->setValue(value);
-            parameter->sendValueChangedMessageToListeners(value);
-        }
+            writeParameter(*parameter, value);
     }
 
     if (labelIsShowingValue)

@@ -1,6 +1,7 @@
 #include "WendrosilAudioProcessorEditor.h"
 
 #include "WendrosilAudioProcessor.h"
+#include "support/ParameterWrite.h"
 
 #include <BinaryData.h>
 
@@ -28,14 +29,6 @@ juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, float ker
     font.setHeight(height);
     font.setExtraKerningFactor(kerning);
     return font;
-}
-
-// Writes a parameter as the user's edit: the value, then the listeners'
-// message (which reaches the host), without a change gesture.
-void writeParameter(juce::AudioProcessorParameter& parameter, float value)
-{
-    parameter.setValue(value);
-    parameter.sendValueChangedMessageToListeners(value);
 }
 } // namespace
 
@@ -186,6 +179,7 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
 
 WendrosilAudioProcessorEditor::~WendrosilAudioProcessorEditor()
 {
+    isClosing = true;
     processor.eqModeParameter->removeListener(this);
     processor.bypassParameter->removeListener(this);
     for (auto* broadcaster : processor.curveEQ.broadcasters)
@@ -368,11 +362,23 @@ void WendrosilAudioProcessorEditor::showBypass()
 {
     const auto muted = isMuted();
     muteButton.setToggleState(muted, juce::dontSendNotification);
+    greyChildren(muted);
+}
 
+void WendrosilAudioProcessorEditor::greyChildren(bool muted)
+{
     auto* greying = muted ? static_cast<juce::ImageEffectFilter*>(&greyscaleFilter) : nullptr;
     for (auto* child : getChildren())
         if (child->getComponentEffect() != greying)
             child->setComponentEffect(greying);
+}
+
+void WendrosilAudioProcessorEditor::childrenChanged()
+{
+    // The mute button shows the state the window is in, even while a change
+    // from the audio thread is still on its way.
+    if (!isClosing)
+        greyChildren(muteButton.getToggleState());
 }
 
 void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()

@@ -57,6 +57,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // A child added later (the preset list, the save dialog, a message box)
+    // takes the greying of the others.
+    void childrenChanged() override;
     void timerCallback() override;
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
@@ -66,6 +69,12 @@ public:
     // selected band.
     void onEQSelectedPointChanged();
 
+private:
+    // Set once the editor is being destroyed, while its children leave one
+    // by one; declared before them.
+    bool isClosing = false;
+
+public:
     WendrosilAudioProcessor& processor;
     LookAndFeel lookAndFeel;
     // Declared before every child it is given to, so it outlives them all.
@@ -100,6 +109,8 @@ private:
     void showEqMode();
     void showBypass();
     bool isMuted() const;
+    // Gives every child the greyscale effect while muted, and none otherwise.
+    void greyChildren(bool muted);
 
     juce::Font captionFont, valueFont;
 

@@ -12,6 +12,10 @@ ChangeMessageRelay::ChangeMessageRelay(const juce::Array<juce::ChangeBroadcaster
 {
     for (int i = 0; i < broadcasters.size(); ++i)
         pending[static_cast<size_t>(i)] = false;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThread = juce::Thread::getCurrentThreadId();
+
     startTimer(c_relayIntervalMs);
 }
 
@@ -25,7 +29,7 @@ void ChangeMessageRelay::changed(int index) noexcept
     if (!juce::isPositiveAndBelow(index, broadcasters.size()))
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_acquire))
         broadcasters.getUnchecked(index)->sendChangeMessage();
     else
         pending[static_cast<size_t>(index)].store(true, std::memory_order_release);
@@ -33,6 +37,8 @@ void ChangeMessageRelay::changed(int index) noexcept
 
 void ChangeMessageRelay::timerCallback()
 {
+    messageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_release);
+
     for (int i = 0; i < broadcasters.size(); ++i)
         if (pending[static_cast<size_t>(i)].exchange(false, std::memory_order_acquire))
             broadcasters.getUnchecked(i)->sendChangeMessage();

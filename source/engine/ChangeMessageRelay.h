@@ -27,6 +27,9 @@ private:
 
     const juce::Array<juce::ChangeBroadcaster*> broadcasters;
     const std::unique_ptr<std::atomic<bool>[]> pending;
+    // The message thread, as the constructor (when built there) and every
+    // tick see it: asking the MessageManager would take its mutex.
+    std::atomic<juce::Thread::ThreadID> messageThread{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE(ChangeMessageRelay)
 };

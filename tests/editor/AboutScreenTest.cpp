@@ -1,16 +1,13 @@
 #include "support/EditorHarness.h"
 
+#include "presets/PresetManager.h"
+
 #include <gtest/gtest.h>
 
 // The logo opens the about overlay; the overlay covers the window until its
 // close mark is clicked. Everything through real mouse events on the peer.
 namespace
 {
-juce::Point<float> centreOf(const juce::Component& c)
-{
-    return c.getBoundsInParent().getCentre().toFloat();
-}
-
 // The about overlay open, with the link's browser replaced by a recorder.
 class AboutOverlay : public ::testing::Test
 {
@@ -18,24 +15,23 @@ protected:
     void SetUp() override
     {
         about().websiteLink.openURL = [this](const juce::URL& url) { opened.add(url.toString(false)); };
-        harness.click(centreOf(harness.editor().logoButton));
+        harness.click(harness.centreOf(harness.editor().logoButton));
         ASSERT_TRUE(about().isVisible()) << "the logo opens the overlay, still invisible itself";
     }
 
     AboutScreen& about() { return harness.editor().aboutScreen; }
 
+    int countActiveBands()
+    {
+        int count = 0;
+        for (auto& enabled : harness.processor().curveEQ.bandEnabled)
+            count += enabled ? 1 : 0;
+        return count;
+    }
+
     EditorHarness harness;
     juce::StringArray opened;
 };
-
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 
 bool isNearWhite(juce::Colour c)
 {
@@ -48,12 +44,12 @@ TEST_F(AboutOverlay, ClicksOnItsTextsAndLinkKeepItOpenAndTheLinkOpensTheMakersSi
     for (auto* label :
          {&about().versionLabel, &about().versionNumberLabel, &about().creditsLabel, &about().makerLabel})
     {
-        harness.click(centreOf(*label));
+        harness.click(harness.centreOf(*label));
         EXPECT_TRUE(about().isVisible()) << label->getText();
     }
     EXPECT_TRUE(opened.isEmpty());
 
-    harness.click(centreOf(about().websiteLink));
+    harness.click(harness.centreOf(about().websiteLink));
     EXPECT_TRUE(about().isVisible());
     EXPECT_EQ(opened, juce::StringArray("https://korvanthel.example/"));
     EXPECT_EQ(about().websiteLink.getButtonText(), "korvanthel.example");
@@ -86,19 +82,30 @@ TEST_F(AboutOverlay, NothingBeneathItReceivesTheMouse)
     auto& editor = harness.editor();
     auto& processor = harness.processor();
     const auto roomSize = processor.roomSizeParameter->get();
-    const auto knobCentre = centreOf(editor.roomSizeKnob);
+    const auto knobCentre = harness.centreOf(editor.roomSizeKnob);
 
-    harness.click(centreOf(editor.muteButton));
+    const auto preset = processor.presetManager->currentPreset.id;
+    const auto activeBands = countActiveBands();
+    const auto bar = editor.presetComponent.getBounds().toFloat();
+
+    harness.click(harness.centreOf(editor.muteButton));
     harness.drag(knobCentre, knobCentre + juce::Point<float>(0.0f, -80.0f));
     harness.click(editor.waves.duckCentre);
+    harness.click({bar.getX() + 45.0f, bar.getCentreY()});       // the bar's next arrow
+    harness.click({bar.getX() + 150.0f, bar.getCentreY()});      // its name, which opens the list
+    harness.doubleClick(harness.centreOf(editor.curveEQEditor)); // empty space of the curve
+    harness.pump(100);
 
     EXPECT_EQ(processor.bypassParameter->get(), false);
     EXPECT_EQ(processor.roomSizeParameter->get(), roomSize);
     EXPECT_FALSE(processor.soundPlaying.load()) << "the mascot lies beneath the overlay";
+    EXPECT_EQ(processor.presetManager->currentPreset.id, preset);
+    EXPECT_FALSE(editor.presetComponent.isMenuShowing);
+    EXPECT_EQ(countActiveBands(), activeBands) << "no band switched on beneath the overlay";
 
     // Closed again, the same clicks reach the controls.
     harness.click({985.0f, 40.0f});
-    harness.click(centreOf(editor.muteButton));
+    harness.click(harness.centreOf(editor.muteButton));
     EXPECT_EQ(processor.bypassParameter->get(), true);
 }
 
@@ -112,12 +119,12 @@ TEST_F(AboutOverlay, TheHeaderRestsWhileItShowsAndResumesWhenItCloses)
     EXPECT_FALSE(waves.isTimerRunning());
     const auto resting = waves.createComponentSnapshot(waves.getLocalBounds());
     harness.pump(300);
-    EXPECT_TRUE(sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
+    EXPECT_TRUE(EditorHarness::sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
 
     harness.click({985.0f, 40.0f});
     EXPECT_TRUE(waves.isTimerRunning());
     harness.pump(300);
-    EXPECT_FALSE(sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
+    EXPECT_FALSE(EditorHarness::sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
 }
 
 TEST_F(AboutOverlay, ShowsThePictureTheVersionAndAnUnderlinedLinkInTheEmbeddedTypeface)

@@ -543,3 +543,87 @@ TEST_F(CurvePainting, APeakBandOfTwelveDecibelsDrawsItsCurveAtTheTwelveDecibelRo
     // Far below it the band is back at 0 dB.
     EXPECT_NEAR(whiteLineIn(image, columnOf(25.0f)), plotPoint(25.0f, 0.0f).y, 1.0f);
 }
+
+// The window's selected-band controls follow what is done on the curve: the
+// value labels bind to the band picked there, the type buttons show its type,
+// and both let go when the band is switched off.
+TEST_F(CurveEditor, TheValueLabelsAndTypeButtonsFollowTheBandPickedAndChangedOnTheCurve)
+{
+    auto& editor = harness.editor();
+    const auto buttonsOn = [&]
+    {
+        juce::String on;
+        for (int k = 1; k <= 5; ++k)
+            on << (editor.filterTypeButtons[k]->isVisible()
+                       ? (editor.filterTypeButtons[k]->getToggleState() ? "1" : "0")
+                       : "-");
+        return on;
+    };
+
+    switchAllBandsOff();
+    setBand(4, highPass, 200.0f, 3.0f);
+    settle();
+    harness.click(handle(4));
+    settle();
+    EXPECT_EQ(editor.freqValueLabel.getParameter(), band(4).freq);
+    EXPECT_EQ(editor.gainValueLabel.getParameter(), band(4).gain);
+    EXPECT_EQ(editor.qValueLabel.getText(), "-") << "a high pass takes no Q";
+    EXPECT_EQ(buttonsOn(), "10000");
+
+    // One notch up: high shelf, which takes a Q.
+    harness.wheel(handle(4), c_notch);
+    settle();
+    EXPECT_EQ(editor.qValueLabel.getParameter(), band(4).q);
+    EXPECT_NE(editor.qValueLabel.getText(), "-");
+    EXPECT_EQ(buttonsOn(), "01000");
+
+    // The button of the type the band already has stays on.
+    harness.click(harness.centreOf(*editor.filterTypeButtons[2]));
+    settle();
+    EXPECT_EQ(band(4).type->getIndex(), 2);
+    EXPECT_EQ(buttonsOn(), "01000");
+
+    // Dragging the gain label moves the handle the curve shows.
+    const auto before = handle(4);
+    harness.drag(harness.centreOf(editor.gainValueLabel),
+                 harness.centreOf(editor.gainValueLabel) - juce::Point<float>(0.0f, 40.0f));
+    settle();
+    EXPECT_LT(handle(4).y, before.y);
+
+    // Delete on the curve: the band goes, and with it the bindings.
+    harness.click(handle(4));
+    EXPECT_TRUE(harness.keyPress(juce::KeyPress(juce::KeyPress::deleteKey)));
+    settle();
+    EXPECT_EQ(curve().selectedBand, -1);
+    EXPECT_EQ(editor.freqValueLabel.getText(), "-");
+    EXPECT_EQ(editor.gainValueLabel.getText(), "-");
+    EXPECT_EQ(editor.qValueLabel.getText(), "-");
+    EXPECT_EQ(buttonsOn(), "-----");
+}
+
+// Backspace and Delete typed into the preset search belong to the search, not
+// to the band still selected on the curve.
+TEST_F(CurveEditor, KeysTypedIntoThePresetSearchLeaveTheSelectedBandAlone)
+{
+    auto& bar = harness.editor().presetComponent;
+    setBand(2, peakNotch, 300.0f, 6.0f);
+    settle();
+    harness.click(handle(2));
+    ASSERT_EQ(curve().selectedBand, 2);
+    ASSERT_TRUE(curve().hasKeyboardFocus(false));
+
+    const auto barBounds = bar.getBounds().toFloat();
+    harness.click({barBounds.getRight() - 55.0f, barBounds.getCentreY()}); // the search button
+    ASSERT_TRUE(bar.searchField.isVisible());
+    for (const auto key :
+         {juce::KeyPress(0, {}, 'x'), juce::KeyPress(0, {}, 'y'),
+          juce::KeyPress(juce::KeyPress::backspaceKey), juce::KeyPress(juce::KeyPress::deleteKey)})
+        harness.keyPress(key);
+    settle();
+
+    EXPECT_EQ(bar.searchField.getText(), "x");
+    EXPECT_EQ(band(2).type->getIndex(), peakNotch);
+    EXPECT_EQ(curve().selectedBand, 2);
+    harness.keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    settle();
+}

@@ -18,11 +18,6 @@ CurveEQProcessor::BandParameters& selectPeakBand(EditorHarness& harness, int ban
     return band;
 }
 
-juce::Point<float> centreOf(const juce::Component& component)
-{
-    return component.getBounds().toFloat().getCentre();
-}
-
 void type(EditorHarness& harness, const juce::String& text)
 {
     for (auto character : text)
@@ -30,11 +25,6 @@ void type(EditorHarness& harness, const juce::String& text)
     harness.keyPress(juce::KeyPress(juce::KeyPress::returnKey));
 }
 
-// A list that closes on the first press it receives, as the preset list does.
-struct ClosingOverlay : juce::Component
-{
-    void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
-};
 } // namespace
 
 TEST(DraggableLabel, DragsFromTheValueAtThePressClampedWithHostNotificationAndNoGesture)
@@ -43,7 +33,7 @@ TEST(DraggableLabel, DragsFromTheValueAtThePressClampedWithHostNotificationAndNo
     auto& label = harness.editor().freqValueLabel;
     juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
     HostRecorder host(harness.processor());
-    const auto at = centreOf(label);
+    const auto at = harness.centreOf(label);
 
     frequency.setValueNotifyingHost(0.3f);
     host.clear();
@@ -76,7 +66,7 @@ TEST(DraggableLabel, DoubleClickAndAltClickResetOnlyWhenTheFirstPressLandedOnThe
     auto& editor = harness.editor();
     auto& label = editor.gainValueLabel;
     juce::RangedAudioParameter& gain = *selectPeakBand(harness, 4).gain;
-    const auto at = centreOf(label);
+    const auto at = harness.centreOf(label);
 
     gain.setValueNotifyingHost(0.9f);
     harness.doubleClick(at);
@@ -116,7 +106,7 @@ TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsR
     EditorHarness harness;
     auto& label = harness.editor().freqValueLabel;
     juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
-    const auto at = centreOf(label);
+    const auto at = harness.centreOf(label);
 
     // The field opens once the time for a double-click has passed.
     harness.click(at);

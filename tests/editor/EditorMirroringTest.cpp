@@ -1,5 +1,7 @@
 #include "support/EditorHarness.h"
 
+#include "presets/SavePresetDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -190,4 +192,29 @@ TEST(EditorMirroring, TheSelectedBandBindsTheValueLabelsAndTypeButtons)
     EXPECT_EQ(editor.freqValueLabel.getParameter(), nullptr);
     EXPECT_EQ(editor.qValueLabel.getText(), "-");
     EXPECT_FALSE(editor.filterTypeButtons[3]->isVisible());
+}
+
+TEST(EditorMirroring, WhatOpensInTheWindowWhileMutedIsGreyTooAndColouredAgainAfter)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    harness.click(harness.centreOf(editor.muteButton));
+    ASSERT_TRUE(editor.muteButton.getToggleState());
+
+    // The save dialog opens over the middle; its SAVE button is purple.
+    const auto bar = editor.presetComponent.getBounds().toFloat();
+    harness.click({bar.getRight() - 20.0f, bar.getCentreY()});
+    ASSERT_NE(editor.presetComponent.saveDialog, nullptr);
+    auto& save = editor.presetComponent.saveDialog->saveButton;
+    const auto onSave = (harness.centreOf(save) - juce::Point<float>(50.0f, 0.0f)).toInt();
+
+    EXPECT_EQ(editor.presetComponent.saveDialog->getComponentEffect(), &editor.greyscaleFilter);
+    const auto muted = harness.snapshot().getPixelAt(onSave.x, onSave.y);
+    EXPECT_TRUE(muted.getRed() == muted.getGreen() && muted.getGreen() == muted.getBlue())
+        << muted.toDisplayString(false);
+
+    automate(*harness.processor().bypassParameter, 0.0f);
+    harness.pump(100);
+    EXPECT_EQ(editor.presetComponent.saveDialog->getComponentEffect(), nullptr);
+    EXPECT_EQ(harness.snapshot().getPixelAt(onSave.x, onSave.y), juce::Colour(0xFF4E4CB8));
 }

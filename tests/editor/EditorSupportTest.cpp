@@ -74,6 +74,26 @@ TEST(ParameterFollower, HandsTheNewestValueFromAnotherThreadToTheMessageThreadOn
     automateCountingAllocations(parameter, {0.3f});
     pump(80);
     EXPECT_EQ(delivered.size(), 2u);
+
+    // Posting from another thread takes no lock either: one shared with the
+    // message thread could keep the audio thread waiting.
+    if (allocation_counter::isAvailable)
+    {
+        juce::CriticalSection section;
+        long locks = -1, sectionLocks = -1;
+        std::thread(
+            [&]
+            {
+                allocation_counter::ScopedCheck check;
+                follower.post(0.6f);
+                locks = check.locks();
+                const juce::ScopedLock held(section);
+                sectionLocks = check.locks() - locks;
+            })
+            .join();
+        EXPECT_EQ(locks, 0);
+        EXPECT_EQ(sectionLocks, 1) << "the counter sees a lock";
+    }
 }
 
 TEST(ParameterFollower, NothingArrivesAfterItsOwnerIsGone)

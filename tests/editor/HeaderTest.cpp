@@ -112,15 +112,6 @@ juce::Image header(EditorHarness& harness)
     return harness.snapshot().getClippedImage({0, 0, 1035, c_headerHeight}).createCopy();
 }
 
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
-
 float peakOf(const juce::AudioBuffer<float>& buffer)
 {
     return std::max(buffer.getMagnitude(0, 0, buffer.getNumSamples()),
@@ -195,7 +186,7 @@ TEST(Header, AtZeroDecibelThresholdNothingMovesElseWavesAndMascotMove)
     harness.pump(100);
     const auto still = header(harness);
     harness.pump(300);
-    EXPECT_TRUE(sameImages(still, header(harness))) << "flat lines and a still mascot";
+    EXPECT_TRUE(EditorHarness::sameImages(still, header(harness))) << "flat lines and a still mascot";
 
     const auto centre = harness.editor().waves.duckCentre;
     EXPECT_FLOAT_EQ(centre.y, c_headerHeight / 2.0f);
@@ -205,11 +196,11 @@ TEST(Header, AtZeroDecibelThresholdNothingMovesElseWavesAndMascotMove)
     const auto moving = header(harness);
     harness.pump(300);
     const auto later = header(harness);
-    EXPECT_FALSE(sameImages(moving, later));
+    EXPECT_FALSE(EditorHarness::sameImages(moving, later));
     // The mascot's own columns change too, not only the waves beside it.
-    EXPECT_FALSE(
-        sameImages(moving.getClippedImage({c_leftEnd, 0, c_rightStart - c_leftEnd, 200}).createCopy(),
-                   later.getClippedImage({c_leftEnd, 0, c_rightStart - c_leftEnd, 200}).createCopy()));
+    EXPECT_FALSE(EditorHarness::sameImages(
+        moving.getClippedImage({c_leftEnd, 0, c_rightStart - c_leftEnd, 200}).createCopy(),
+        later.getClippedImage({c_leftEnd, 0, c_rightStart - c_leftEnd, 200}).createCopy()));
 }
 
 TEST(Header, WavesRollRightFasterWithAShorterAttack)
@@ -296,7 +287,8 @@ TEST(Header, TheLogoFadesInWhileHoveredAndOutWhenLeft)
 
     harness.pump(1000);
     EXPECT_EQ(logo.getAlpha(), 1.0f);
-    EXPECT_FALSE(sameImages(unlit, harness.snapshot().getClippedImage(logo.getBounds()).createCopy()));
+    EXPECT_FALSE(
+        EditorHarness::sameImages(unlit, harness.snapshot().getClippedImage(logo.getBounds()).createCopy()));
 
     harness.mouseMove({700.0f, 200.0f});
     harness.pump(300);

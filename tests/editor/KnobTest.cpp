@@ -46,11 +46,6 @@ float valueAtAngle(float angle)
 }
 
 // A list that closes on the first press it receives, as the preset list does.
-struct ClosingOverlay : juce::Component
-{
-    void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
-};
-
 // A host's automation on its audio thread.
 template <typename Body> void onAudioThread(Body&& body)
 {

@@ -8,9 +8,7 @@
 #include <thread>
 
 // After every JUCE header: Xlib defines macros such as None and Bool.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "support/XTestInput.h"
 
 namespace
 {
@@ -31,116 +29,8 @@ juce::Point<float> onCircle(juce::Point<float> centre, float radius, float angle
 
 void pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    XTestInput::pump(milliseconds);
 }
-
-// The host's side of the X server: finds the plug-in's own window inside the
-// host's and moves the real pointer over it with the server's test input.
-class XPointer
-{
-public:
-    XPointer() : display(XOpenDisplay(nullptr)) {}
-    ~XPointer()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-
-    bool isAvailable() const
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        return display != nullptr && XTestQueryExtension(display, &event, &error, &major, &minor);
-    }
-
-    // The deepest window below `top` of the given size: the view the plug-in
-    // put into the host's embedding window.
-    bool findPluginWindow(::Window top, int width, int height)
-    {
-        pluginWindow = 0;
-        search(top, width, height);
-        return pluginWindow != 0;
-    }
-
-    void moveTo(juce::Point<float> layoutPosition)
-    {
-        int rootX = 0, rootY = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, pluginWindow, DefaultRootWindow(display),
-                              juce::roundToInt(layoutPosition.x), juce::roundToInt(layoutPosition.y), &rootX,
-                              &rootY, &child);
-        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-        settle();
-    }
-
-    void press()
-    {
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        settle();
-    }
-
-    void release()
-    {
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        settle();
-    }
-
-    // The colour the plug-in's window shows at a layout position.
-    juce::Colour pixelAt(juce::Point<float> layoutPosition)
-    {
-        XImage* image = XGetImage(display, pluginWindow, juce::roundToInt(layoutPosition.x),
-                                  juce::roundToInt(layoutPosition.y), 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return {};
-        const auto pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xff),
-                            static_cast<juce::uint8>((pixel >> 8) & 0xff),
-                            static_cast<juce::uint8>(pixel & 0xff));
-    }
-
-    // Presses at `from` and turns round `centre` to the angle `to`, as a hand does.
-    void turn(juce::Point<float> centre, juce::Point<float> from, float to)
-    {
-        const auto offset = from - centre;
-        const auto radius = offset.getDistanceFromOrigin();
-        const auto start = std::atan2(offset.x, -offset.y);
-        moveTo(from);
-        press();
-        constexpr int steps = 16;
-        for (int i = 1; i <= steps; ++i)
-            moveTo(onCircle(centre, radius, start + (to - start) * static_cast<float>(i) / steps));
-        release();
-        moveTo({1000.0f, 20.0f});
-        pump(100);
-    }
-
-private:
-    void search(::Window window, int width, int height)
-    {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.width == width &&
-            attributes.height == height && attributes.map_state == IsViewable)
-            pluginWindow = window;
-
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-            return;
-        for (unsigned int i = 0; i < count; ++i)
-            search(children[i], width, height);
-        if (children != nullptr)
-            XFree(children);
-    }
-
-    void settle()
-    {
-        XSync(display, False);
-        pump(15);
-    }
-
-    Display* display = nullptr;
-    ::Window pluginWindow = 0;
-};
 
 bool isPurple(juce::Colour c)
 {
@@ -170,8 +60,10 @@ protected:
         pump(500);
         ASSERT_EQ(window->getWidth(), 1035);
         ASSERT_EQ(window->getHeight(), 831);
-        ASSERT_TRUE(pointer.findPluginWindow(reinterpret_cast<::Window>(window->getPeer()->getNativeHandle()),
-                                             window->getWidth(), window->getHeight()));
+        // The view the plug-in put into the host's embedding window.
+        view = pointer.findWindowOfSize(reinterpret_cast<::Window>(window->getPeer()->getNativeHandle()),
+                                        window->getWidth(), window->getHeight());
+        ASSERT_NE(view, 0u);
     }
 
     void TearDown() override
@@ -207,7 +99,28 @@ protected:
         audio.join();
     }
 
-    XPointer pointer;
+    // The colour the plug-in's view shows at a layout position.
+    juce::Colour pixelAt(juce::Point<float> layoutPosition) { return pointer.pixelAt(view, layoutPosition); }
+
+    // Presses at `from` and turns round `centre` to the angle `to`, as a hand does.
+    void turn(juce::Point<float> centre, juce::Point<float> from, float to)
+    {
+        const auto offset = from - centre;
+        const auto radius = offset.getDistanceFromOrigin();
+        const auto start = std::atan2(offset.x, -offset.y);
+        pointer.moveTo(pointer.toScreen(view, from));
+        pointer.press();
+        constexpr int steps = 16;
+        for (int i = 1; i <= steps; ++i)
+            pointer.moveTo(pointer.toScreen(
+                view, onCircle(centre, radius, start + (to - start) * static_cast<float>(i) / steps)));
+        pointer.release();
+        pointer.moveTo(pointer.toScreen(view, {1000.0f, 20.0f}));
+        pump(100);
+    }
+
+    XTestInput pointer{15};
+    ::Window view = 0;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> window;
 };
@@ -222,14 +135,14 @@ TEST_F(BundleEditorControls, TurningTheRoomSizeKnobAndThePreDelayHandleEditsTheH
     HostRecorder host(*plugin);
 
     // Round the top from nine o'clock to three o'clock: 0.1875 to 0.8125.
-    pointer.turn(c_roomSizeCentre, onCircle(c_roomSizeCentre, 20.0f, 1.5f * c_pi), 2.5f * c_pi);
+    turn(c_roomSizeCentre, onCircle(c_roomSizeCentre, 20.0f, 1.5f * c_pi), 2.5f * c_pi);
     EXPECT_NEAR(roomSize.getValue(), 0.8125f, 0.01f);
     EXPECT_GT(host.messageThreadChanges.load(), 0) << "the host was told";
 
     // The handle sits at the start of its orbit while the pre-delay is 0.
     ASSERT_EQ(preDelay.getValue(), 0.0f);
     host.clear();
-    pointer.turn(c_decayCentre, onCircle(c_decayCentre, c_handleOrbit, 1.2f * c_pi), 2.0f * c_pi);
+    turn(c_decayCentre, onCircle(c_decayCentre, c_handleOrbit, 1.2f * c_pi), 2.0f * c_pi);
     EXPECT_NEAR(preDelay.getValue(), 0.5f, 0.01f);
     EXPECT_EQ(decay.getValue(), decayBefore) << "the handle, not the knob under it";
     EXPECT_GT(host.messageThreadChanges.load(), 0);
@@ -241,8 +154,8 @@ TEST_F(BundleEditorControls, HostAutomationMovesTheKnobsAndNoEditComesBack)
     auto& preDelay = parameter("preDelayTime");
     const auto roomSizeArc = onCircle(c_roomSizeCentre, c_knobArcRadius, 2.7f * c_pi);
     const auto preDelayArc = onCircle(c_decayCentre, c_handleOrbit, 2.7f * c_pi);
-    ASSERT_FALSE(isPurple(pointer.pixelAt(roomSizeArc)));
-    ASSERT_FALSE(isOrange(pointer.pixelAt(preDelayArc)));
+    ASSERT_FALSE(isPurple(pixelAt(roomSizeArc)));
+    ASSERT_FALSE(isOrange(pixelAt(preDelayArc)));
 
     HostRecorder host(*plugin);
     // A stretch of automation, block by block, ending high; values between
@@ -255,10 +168,8 @@ TEST_F(BundleEditorControls, HostAutomationMovesTheKnobsAndNoEditComesBack)
     }
     pump(400);
 
-    EXPECT_TRUE(isPurple(pointer.pixelAt(roomSizeArc)))
-        << pointer.pixelAt(roomSizeArc).toDisplayString(false);
-    EXPECT_TRUE(isOrange(pointer.pixelAt(preDelayArc)))
-        << pointer.pixelAt(preDelayArc).toDisplayString(false);
+    EXPECT_TRUE(isPurple(pixelAt(roomSizeArc))) << pixelAt(roomSizeArc).toDisplayString(false);
+    EXPECT_TRUE(isOrange(pixelAt(preDelayArc))) << pixelAt(preDelayArc).toDisplayString(false);
     EXPECT_EQ(host.messageThreadChanges.load(), 0) << "an edit came back from the window";
     EXPECT_EQ(host.gestures.load(), 0);
     EXPECT_FLOAT_EQ(roomSize.getValue(), 0.9876543f) << "the automation's last value stands";

@@ -1,17 +1,22 @@
 #pragma once
 
-// Counts heap allocations made by the current thread while a check is armed, so
-// a test can prove that a real-time path allocates nothing.
+// Counts heap allocations, and mutex locks, made by the current thread while a
+// check is armed, so a test can prove that a real-time path allocates nothing
+// and takes no lock.
 //
 // Every allocation reaches the C allocator in the end (operator new, JUCE's
 // HeapBlock and containers alike), so the counter sits there: exactly one
 // source file of a test program defines WENDROSIL_ALLOCATION_COUNTER_DEFINE_HOOKS
 // before including this header, which replaces malloc, calloc, realloc and the
-// aligned variants with counting wrappers around glibc's own. Sanitizer builds
-// bring their own allocator; there the counter is unavailable and checks skip.
+// aligned variants with counting wrappers around glibc's own. Locks are counted
+// the same way, at pthread_mutex_lock (which std::mutex and JUCE's
+// CriticalSection end in). Sanitizer builds bring their own allocator and
+// lock interceptors; there the counter is unavailable and checks skip.
 
 #include <cerrno>
 #include <cstddef>
+
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define WENDROSIL_ALLOCATION_COUNTER_AVAILABLE 0
@@ -37,9 +42,10 @@ struct ThreadState
 {
     bool armed;
     long count;
+    long locks;
 };
 
-inline thread_local ThreadState t_state{false, 0};
+inline thread_local ThreadState t_state{false, 0, 0};
 
 inline void noteAllocation() noexcept
 {
@@ -47,11 +53,20 @@ inline void noteAllocation() noexcept
         ++t_state.count;
 }
 
+inline void noteLock() noexcept
+{
+    if (t_state.armed)
+        ++t_state.locks;
+}
+
 // Arms the counter for this thread while it lives.
 class ScopedCheck
 {
 public:
-    ScopedCheck() noexcept : wasArmed(t_state.armed), countBefore(t_state.count) { t_state.armed = true; }
+    ScopedCheck() noexcept : wasArmed(t_state.armed), countBefore(t_state.count), locksBefore(t_state.locks)
+    {
+        t_state.armed = true;
+    }
     ~ScopedCheck() { t_state.armed = wasArmed; }
     ScopedCheck(const ScopedCheck&) = delete;
     ScopedCheck& operator=(const ScopedCheck&) = delete;
@@ -59,9 +74,13 @@ public:
     // Allocations made by this thread since the check was armed.
     long allocations() const noexcept { return t_state.count - countBefore; }
 
+    // Mutex locks taken by this thread since the check was armed.
+    long locks() const noexcept { return t_state.locks - locksBefore; }
+
 private:
     bool wasArmed;
     long countBefore;
+    long locksBefore;
 };
 } // namespace allocation_counter
 
@@ -72,6 +91,17 @@ extern "C"
     void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
     void* __libc_realloc(void* pointer, std::size_t size) noexcept;
     void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
+
+    // glibc's own lock, reached by its versioned name under this program's
+    // pthread_mutex_lock.
+    int wendrosil_glibc_pthread_mutex_lock(pthread_mutex_t* mutex) noexcept;
+    __asm__(".symver wendrosil_glibc_pthread_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+    int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
+    {
+        allocation_counter::noteLock();
+        return wendrosil_glibc_pthread_mutex_lock(mutex);
+    }
 
     void* malloc(std::size_t size) noexcept
     {

@@ -16,6 +16,13 @@
 #include <memory>
 #include <stdexcept>
 
+// Stands in for a list or dialog lying over a control that closes on the
+// first press of a double-click, so that the second press lands beneath it.
+struct ClosingOverlay : juce::Component
+{
+    void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
+};
+
 class EditorHarness
 {
 public:
@@ -195,6 +202,22 @@ public:
     }
 
     static juce::Colour pixel(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y); }
+
+    // Whether b holds a's pixels.
+    static bool sameImages(const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    }
+
+    // The centre of a component of the interface, in layout coordinates.
+    juce::Point<float> centreOf(const juce::Component& component)
+    {
+        return editor().getLocalPoint(&component, component.getLocalBounds().toFloat().getCentre());
+    }
 
     // Moves the event clock on, so that the next press does not count as a
     // further click of the last one (for press sequences sent one by one).

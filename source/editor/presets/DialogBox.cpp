@@ -1,5 +1,7 @@
 #include "DialogBox.h"
 
+#include "DialogStyle.h"
+
 namespace
 {
 constexpr int c_boxWidth = 443;
@@ -9,26 +11,12 @@ constexpr int c_titleHeight = 24;
 constexpr int c_buttonHeight = 30;
 constexpr int c_buttonGap = 12;
 constexpr int c_minimumButtonWidth = 146;
-constexpr float c_cornerRadius = 20.0f;
 
 const juce::Colour c_titleColour(0xFF53229A);
-const juce::Colour c_outlineColour(0xFFE6E6E6);
-const juce::Colour c_purple(0xFF4E4CB8);
-const juce::Colour c_yellow(0xFFFFC600);
 
 juce::Font fontAt(const juce::Typeface::Ptr& typeface, float pointHeight)
 {
     return juce::Font(typeface).withPointHeight(pointHeight);
-}
-
-void colourButton(juce::TextButton& button, bool isFirst)
-{
-    button.setColour(juce::TextButton::buttonColourId, isFirst ? c_purple : c_yellow);
-    button.setColour(juce::TextButton::buttonOnColourId, isFirst ? c_yellow : c_purple);
-    button.setColour(LookAndFeel::buttonOutlineColourId, juce::Colours::transparentBlack);
-    const auto text = isFirst ? juce::Colours::white : juce::Colours::black;
-    button.setColour(juce::TextButton::textColourOffId, text);
-    button.setColour(juce::TextButton::textColourOnId, text);
 }
 } // namespace
 
@@ -69,7 +57,7 @@ DialogBox::DialogBox(juce::Component& parentToUse, const juce::String& title, co
     for (int i = 0; i < buttonTexts.size(); ++i)
     {
         auto* button = buttons.add(new juce::TextButton());
-        colourButton(*button, i == 0);
+        DialogStyle::colourButton(*button, i == 0);
         button->setButtonText(buttonTexts[i]);
         // A focused button would take Return itself, past the box's check.
         button->setWantsKeyboardFocus(false);
@@ -194,14 +182,7 @@ void DialogBox::resized()
 
 void DialogBox::paint(juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour(juce::Colours::white);
-    g.fillRoundedRectangle(bounds, c_cornerRadius);
-
-    g.setColour(c_outlineColour);
-    g.drawRoundedRectangle(bounds.getX() + 0.5f, bounds.getY() + 0.5f,
-                           juce::jmax(0.0f, bounds.getWidth() - 1.0f),
-                           juce::jmax(0.0f, bounds.getHeight() - 1.0f), c_cornerRadius, 1.0f);
+    DialogStyle::paintPanel(g, getLocalBounds().toFloat());
 }
 
 void DialogBox::componentBeingDeleted(juce::Component& component)

@@ -1,5 +1,7 @@
 #include "SavePresetDialog.h"
 
+#include "DialogStyle.h"
+
 #include "DialogBox.h"
 #include "DoubleClickShield.h"
 #include "PresetComponent.h"
@@ -12,23 +14,10 @@ namespace
 {
 constexpr int c_width = 453;
 constexpr int c_height = 254;
-constexpr float c_cornerRadius = 20.0f;
 const juce::String c_title{"Save Preset"};
 
 const juce::Colour c_titleColour(0xFF53229A);
-const juce::Colour c_outlineColour(0xFFE6E6E6);
 const juce::Colour c_purple(0xFF4E4CB8);
-const juce::Colour c_yellow(0xFFFFC600);
-
-void colourButton(juce::TextButton& button, bool isConfirming)
-{
-    button.setColour(juce::TextButton::buttonColourId, isConfirming ? c_purple : c_yellow);
-    button.setColour(juce::TextButton::buttonOnColourId, isConfirming ? c_yellow : c_purple);
-    button.setColour(LookAndFeel::buttonOutlineColourId, juce::Colours::transparentBlack);
-    const auto text = isConfirming ? juce::Colours::white : juce::Colours::black;
-    button.setColour(juce::TextButton::textColourOffId, text);
-    button.setColour(juce::TextButton::textColourOnId, text);
-}
 
 // Writes the text into a temporary file beside the target and moves it into
 // place once it is all there. The stream reports a short write (a full disk)
@@ -106,13 +95,13 @@ SavePresetDialog::SavePresetDialog(juce::Component& parentToUse, PresetComponent
     addAndMakeVisible(nameEditor);
 
     saveButton.setBounds(75, 188, 146, 31);
-    colourButton(saveButton, true);
+    DialogStyle::colourButton(saveButton, true);
     saveButton.setButtonText("SAVE");
     saveButton.onClick = [this] { onSaveButtonClicked(); };
     addAndMakeVisible(saveButton);
 
     cancelButton.setBounds(233, 188, 146, 31);
-    colourButton(cancelButton, false);
+    DialogStyle::colourButton(cancelButton, false);
     cancelButton.setButtonText("CANCEL");
     cancelButton.onClick = [this] { close(); };
     addAndMakeVisible(cancelButton);
@@ -131,14 +120,7 @@ SavePresetDialog::~SavePresetDialog()
 
 void SavePresetDialog::paint(juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour(juce::Colours::white);
-    g.fillRoundedRectangle(bounds, c_cornerRadius);
-
-    g.setColour(c_outlineColour);
-    g.drawRoundedRectangle(bounds.getX() + 0.5f, bounds.getY() + 0.5f,
-                           juce::jmax(0.0f, bounds.getWidth() - 1.0f),
-                           juce::jmax(0.0f, bounds.getHeight() - 1.0f), c_cornerRadius, 1.0f);
+    DialogStyle::paintPanel(g, getLocalBounds().toFloat());
 }
 
 void SavePresetDialog::resized() {}

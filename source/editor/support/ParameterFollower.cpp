@@ -3,6 +3,7 @@
 ParameterFollower::ParameterFollower(Callback callbackToUse, int intervalMs)
     : callback(std::move(callbackToUse))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     startTimer(juce::jmax(1, intervalMs));
 }
 
@@ -36,7 +37,7 @@ void ParameterFollower::post(float newValue) noexcept
 {
     latest.store(newValue);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::Thread::getCurrentThreadId() == messageThread)
     {
         pending.store(false);
         if (callback)

@@ -11,10 +11,12 @@
 // post() may be called on any thread, the audio thread included: it stores the
 // value and raises a flag, both atomics, and neither allocates nor locks (an
 // AsyncUpdater or MessageManager::callAsync would take the message queue's lock
-// on Linux, and callAsync allocates). On the message thread post() calls back
-// at once; from any other thread the follower's own timer, started when it is
-// built, calls back on its next tick with the newest value. Nothing is called
-// back after cancel(), unbind() or destruction.
+// on Linux, and callAsync allocates; even MessageManager's own test for the
+// message thread takes a mutex, so the follower compares with the id of the
+// thread it was built on). On the message thread post() calls back at once;
+// from any other thread the follower's own timer, started when it is built,
+// calls back on its next tick with the newest value. Nothing is called back
+// after cancel(), unbind() or destruction.
 //
 // A follower can listen to a parameter itself (bind / unbind), or its owner can
 // listen and hand values to post().
@@ -53,6 +55,8 @@ private:
     void timerCallback() override;
 
     Callback callback;
+    // The follower is built on the message thread.
+    const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
     juce::AudioProcessorParameter* parameter = nullptr;
     std::atomic<float> latest{0.0f};
     std::atomic<bool> pending{false};

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
 #include <cmath>
 #include <memory>
 #include <set>
+
+#include "support/XTestInput.h"
 
 namespace
 {
@@ -30,73 +28,8 @@ constexpr float c_plotHeight = 277.0f - 24.0f - 14.0f;
 
 void pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    XTestInput::pump(milliseconds);
 }
-
-// The test's own connection to the X server: moves and presses the real
-// pointer, and reads back the screen.
-class XServer
-{
-public:
-    XServer() : display(XOpenDisplay(nullptr)) {}
-    ~XServer()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-
-    bool isOpen() const { return display != nullptr; }
-
-    bool hasXTest()
-    {
-        int event, error, major, minor;
-        return XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
-    }
-
-    void moveTo(juce::Point<float> at)
-    {
-        XTestFakeMotionEvent(display, -1, juce::roundToInt(at.x), juce::roundToInt(at.y), CurrentTime);
-        settle();
-    }
-
-    void press(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        settle();
-    }
-
-    void drag(juce::Point<float> from, juce::Point<float> to, int steps = 10)
-    {
-        moveTo(from);
-        press(true);
-        for (int i = 1; i <= steps; ++i)
-            moveTo(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
-        press(false);
-    }
-
-    // What the screen shows, as 0xRRGGBB per pixel (the virtual display's
-    // 24-bit true colour).
-    struct ImageDeleter
-    {
-        void operator()(XImage* image) const { XDestroyImage(image); }
-    };
-
-    std::unique_ptr<XImage, ImageDeleter> capture(int width, int height)
-    {
-        return std::unique_ptr<XImage, ImageDeleter>(
-            XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), AllPlanes, ZPixmap));
-    }
-
-private:
-    void settle()
-    {
-        XSync(display, False);
-        pump(30);
-    }
-
-    Display* display;
-};
 
 int brightness(XImage& image, int x, int y)
 {
@@ -144,10 +77,9 @@ struct HostSide : juce::AudioProcessorListener
 
 TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrumOfASine)
 {
-    XServer screen;
-    ASSERT_TRUE(screen.isOpen());
-    ASSERT_TRUE(screen.hasXTest());
-    screen.moveTo({1900.0f, 1070.0f});
+    XTestInput screen;
+    ASSERT_TRUE(screen.isAvailable());
+    screen.restInCorner();
 
     auto plugin = bundle_host::load(c_rate, c_block);
     ASSERT_NE(plugin, nullptr);
@@ -206,7 +138,7 @@ TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrum
     }
     pump(200);
 
-    const auto image = screen.capture(1035, 831);
+    const auto image = screen.captureScreen(1035, 831);
     ASSERT_NE(image, nullptr);
     const auto kiloHertzColumn = c_plotLeft + std::log(1000.0f / 20.0f) / std::log(1000.0f) * c_plotWidth;
     EXPECT_NEAR(spectrumPeakColumn(*image), kiloHertzColumn, 4.0f);

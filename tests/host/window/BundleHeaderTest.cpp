@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// Xlib's macros (None, True, Bool, ...) clash with the framework's names: last.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "support/XTestInput.h"
 
 // The bundle's window in a host window on the display, clicked with the real
 // pointer through the X server, as a user clicks it.
@@ -15,7 +13,7 @@ constexpr int c_block = 512;
 
 void pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    XTestInput::pump(milliseconds);
 }
 
 // The loudest output sample over about half a second of silent input.
@@ -33,54 +31,12 @@ float peakOfNextHalfSecond(juce::AudioPluginInstance& plugin)
     return peak;
 }
 
-// The real pointer of the display, moved and pressed through the XTest extension.
-class Pointer
-{
-public:
-    Pointer() : display(XOpenDisplay(nullptr)) {}
-    ~Pointer()
-    {
-        if (display == nullptr)
-            return;
-        // Rest in the far corner again, away from the windows of later tests.
-        const auto* screen = DefaultScreenOfDisplay(display);
-        moveTo({WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1});
-        XCloseDisplay(display);
-    }
-
-    bool isReady() const
-    {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        return display != nullptr && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
-    }
-
-    void moveTo(juce::Point<int> screenPosition)
-    {
-        XTestFakeMotionEvent(display, -1, screenPosition.x, screenPosition.y, CurrentTime);
-        XSync(display, False);
-    }
-
-    void click(juce::Point<int> screenPosition)
-    {
-        moveTo(screenPosition);
-        pump(50);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XSync(display, False);
-        pump(50);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-        pump(50);
-    }
-
-private:
-    Display* display;
-};
 } // namespace
 
 TEST(BundleHeader, AClickOnTheMascotMakesThePluginsOutputCarryTheClickSound)
 {
-    Pointer pointer;
-    ASSERT_TRUE(pointer.isReady()) << "needs an X display with the XTest extension";
+    XTestInput pointer(50);
+    ASSERT_TRUE(pointer.isAvailable()) << "needs an X display with the XTest extension";
 
     auto plugin = bundle_host::load(c_rate, c_block);
     ASSERT_NE(plugin, nullptr);
@@ -97,11 +53,11 @@ TEST(BundleHeader, AClickOnTheMascotMakesThePluginsOutputCarryTheClickSound)
     ASSERT_EQ(window->getWidth(), 1035);
 
     // Beside the mascot first: nothing plays.
-    pointer.click(window->getScreenPosition() + juce::Point<int>(300, 120));
+    pointer.click((window->getScreenPosition() + juce::Point<int>(300, 120)).toFloat());
     EXPECT_EQ(peakOfNextHalfSecond(*plugin), 0.0f);
 
     // The mascot bobs around the header's middle, well within its circle.
-    pointer.click(window->getScreenPosition() + juce::Point<int>(517, 120));
+    pointer.click((window->getScreenPosition() + juce::Point<int>(517, 120)).toFloat());
     EXPECT_GT(peakOfNextHalfSecond(*plugin), 0.05f);
 
     window.reset();
