@@ -1,10 +1,13 @@
 #pragma once
 
+#include "PluginHosting.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
-// Loads the built plug-in bundle through JUCE's VST3 hosting, as a DAW would.
+// Loads the built plug-in bundle through JUCE's VST3 hosting, as a DAW would,
+// with the same loading and parameter lookup as the command-line tools.
 namespace bundle_host
 {
 inline juce::File bundlePath()
@@ -14,39 +17,24 @@ inline juce::File bundlePath()
 
 inline std::unique_ptr<juce::AudioPluginInstance> load(double sampleRate = 48000.0, int blockSize = 512)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile(descriptions, bundlePath().getFullPathName());
-    if (descriptions.isEmpty())
-        return nullptr;
-
     juce::String error;
-    auto instance = format.createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
-    return instance;
+    return plugin_hosting::loadBundle(bundlePath(), sampleRate, blockSize, error);
 }
 
 inline juce::PluginDescription describe()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile(descriptions, bundlePath().getFullPathName());
-    return descriptions.isEmpty() ? juce::PluginDescription{} : *descriptions[0];
+    return plugin_hosting::describeBundle(bundlePath()).value_or(juce::PluginDescription{});
 }
-// JUCE's VST3 wrapper numbers each parameter by the hash of its ID text.
+
 inline juce::String vst3IdFor(const juce::String& id)
 {
-    return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+    return plugin_hosting::vst3ParameterId(id);
 }
 
 inline juce::AudioProcessorParameter* parameterWithId(juce::AudioPluginInstance& plugin,
                                                       const juce::String& id)
 {
-    const auto vst3Id = vst3IdFor(id);
-    for (auto* parameter : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-            if (hosted->getParameterID() == vst3Id)
-                return parameter;
-    return nullptr;
+    return plugin_hosting::findParameter(plugin, id);
 }
 
 // The hosted instance's state is the framework's wrapper around the VST3

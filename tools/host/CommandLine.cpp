@@ -1,5 +1,30 @@
 #include "CommandLine.h"
 
+#include "ToolCommandLine.h"
+
+namespace
+{
+// Takes one option's value; false for an option the tool does not know.
+bool takeOption(CommandLine& options, const juce::String& option, const juce::String& value)
+{
+    if (option == "--plugin")
+        options.plugin = tool_command_line::fileArgument(value);
+    else if (option == "--input")
+        options.input = tool_command_line::fileArgument(value);
+    else if (option == "--output")
+        options.output = tool_command_line::fileArgument(value);
+    else if (option == "--block")
+        options.blockSize = value.getIntValue();
+    else if (option == "--tail")
+        options.tailSeconds = value.getDoubleValue();
+    else if (option == "--set")
+        return tool_command_line::addSetting(options.settings, value);
+    else
+        return false;
+    return true;
+}
+} // namespace
+
 juce::String CommandLine::usage()
 {
     return "Usage: wendrosil_host [--plugin PATH.vst3] [--input IN.wav] [--output OUT.wav]\n"
@@ -14,45 +39,14 @@ juce::String CommandLine::usage()
 std::optional<CommandLine> CommandLine::parse(const juce::StringArray& arguments, juce::String& error)
 {
     CommandLine options;
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile("wendrosil-output.wav");
+    options.output = tool_command_line::fileArgument("wendrosil-output.wav");
 
-    for (int i = 0; i < arguments.size(); ++i)
-    {
-        const auto& option = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        const auto value = hasValue ? arguments[i + 1] : juce::String();
-
-        if (option == "--help" || option == "-h")
-        {
-            error = usage();
-            return std::nullopt;
-        }
-        if (!hasValue)
-        {
-            error = "Missing value after " + option;
-            return std::nullopt;
-        }
-        ++i;
-
-        if (option == "--plugin")
-            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile(value);
-        else if (option == "--input")
-            options.input = juce::File::getCurrentWorkingDirectory().getChildFile(value);
-        else if (option == "--output")
-            options.output = juce::File::getCurrentWorkingDirectory().getChildFile(value);
-        else if (option == "--block")
-            options.blockSize = value.getIntValue();
-        else if (option == "--tail")
-            options.tailSeconds = value.getDoubleValue();
-        else if (option == "--set" && value.containsChar('='))
-            options.settings.emplace_back(value.upToFirstOccurrenceOf("=", false, false),
-                                          value.fromFirstOccurrenceOf("=", false, false));
-        else
-        {
-            error = "Unknown option " + option + " " + value;
-            return std::nullopt;
-        }
-    }
+    const auto read =
+        tool_command_line::readOptions(arguments, usage(), error,
+                                       [&options](const juce::String& option, const juce::String& value)
+                                       { return takeOption(options, option, value); });
+    if (!read)
+        return std::nullopt;
 
     if (options.blockSize < 1 || options.blockSize > 65536)
     {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PluginHosting.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 // The options of the command-line host.
@@ -14,7 +15,7 @@ struct CommandLine
     juce::File output;
     int blockSize = 512;
     double tailSeconds = 2.0;
-    std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text
+    std::vector<plugin_hosting::ParameterSetting> settings;
 
     // Parses the arguments; on a mistake returns nothing and sets `error`.
     static std::optional<CommandLine> parse(const juce::StringArray& arguments, juce::String& error);

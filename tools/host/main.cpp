@@ -2,7 +2,9 @@
 // as a DAW does, and runs it over a WAV file.
 
 #include "CommandLine.h"
+#include "PluginHosting.h"
 #include "TestSignal.h"
+#include "ToolCommandLine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,31 +21,6 @@ juce::File defaultPlugin()
                                .getChildFile(".vst3")
                                .getChildFile("Wendrosil.vst3");
     return installed.exists() ? installed : juce::File(WENDROSIL_VST3_BUNDLE);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate,
-                                                      int blockSize, juce::String& error)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile(descriptions, bundle.getFullPathName());
-    if (descriptions.isEmpty())
-    {
-        error = "No VST3 plug-in found in " + bundle.getFullPathName();
-        return nullptr;
-    }
-    return format.createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
-}
-
-// JUCE's VST3 wrapper numbers each parameter by the hash of its ID text.
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& id)
-{
-    const auto vst3Id = juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
-    for (auto* parameter : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-            if (hosted->getParameterID() == vst3Id)
-                return parameter;
-    return nullptr;
 }
 
 bool readInput(const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate,
@@ -137,19 +114,12 @@ int run(const CommandLine& options)
     audio.setSize(2, inputLength + static_cast<int>(options.tailSeconds * sampleRate), true, true);
 
     const auto bundle = options.plugin == juce::File() ? defaultPlugin() : options.plugin;
-    auto plugin = loadPlugin(bundle, sampleRate, options.blockSize, error);
+    auto plugin = plugin_hosting::loadBundle(bundle, sampleRate, options.blockSize, error);
     if (plugin == nullptr)
         return (std::cerr << "Cannot load the plug-in: " << error << "\n", 1);
 
-    for (const auto& [id, text] : options.settings)
-    {
-        auto* parameter = findParameter(*plugin, id);
-        if (parameter == nullptr)
-            return (std::cerr << "The plug-in has no parameter \"" << id << "\"\n", 1);
-        parameter->setValueNotifyingHost(parameter->getValueForText(text));
-        std::cout << "Set " << id << " to " << parameter->getCurrentValueAsText() << " "
-                  << parameter->getLabel() << "\n";
-    }
+    if (!plugin_hosting::applySettings(*plugin, options.settings))
+        return 1;
 
     plugin->setPlayConfigDetails(2, 2, sampleRate, options.blockSize);
     plugin->prepareToPlay(sampleRate, options.blockSize);
@@ -175,16 +145,14 @@ int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add(juce::String::fromUTF8(argv[i]));
+    const auto arguments = tool_command_line::argumentsOf(argc, argv);
 
     juce::String error;
     const auto options = CommandLine::parse(arguments, error);
     if (!options.has_value())
     {
         std::cerr << error << "\n";
-        return arguments.contains("--help") || arguments.contains("-h") ? 0 : 2;
+        return tool_command_line::refusalStatus(arguments);
     }
     return run(*options);
 }

@@ -5,7 +5,9 @@
 
 #include "AudioFeed.h"
 #include "HostedEditorWindow.h"
+#include "PluginHosting.h"
 #include "ScreenshotOptions.h"
+#include "ToolCommandLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,47 +21,6 @@ constexpr double c_sampleRate = 48000.0;
 constexpr int c_blockSize = 512;
 // How long audio plays before the shot: the meters and the spectrum settle.
 constexpr int c_playMilliseconds = 1500;
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, juce::String& error)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile(descriptions, bundle.getFullPathName());
-    if (descriptions.isEmpty())
-    {
-        error = "No VST3 plug-in found in " + bundle.getFullPathName();
-        return nullptr;
-    }
-    return format.createInstanceFromDescription(*descriptions[0], c_sampleRate, c_blockSize, error);
-}
-
-// JUCE's VST3 wrapper numbers each parameter by the hash of its ID text.
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& id)
-{
-    const auto vst3Id = juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
-    for (auto* parameter : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-            if (hosted->getParameterID() == vst3Id)
-                return parameter;
-    return nullptr;
-}
-
-bool apply(juce::AudioPluginInstance& plugin, const std::vector<ParameterSetting>& settings)
-{
-    for (const auto& [id, text] : settings)
-    {
-        auto* parameter = findParameter(plugin, id);
-        if (parameter == nullptr)
-        {
-            std::cerr << "The plug-in has no parameter \"" << id << "\"\n";
-            return false;
-        }
-        parameter->setValueNotifyingHost(parameter->getValueForText(text));
-        std::cout << "Set " << id << " to " << parameter->getCurrentValueAsText() << " "
-                  << parameter->getLabel() << "\n";
-    }
-    return true;
-}
 
 bool writePng(const juce::Image& image, const juce::File& file)
 {
@@ -76,7 +37,7 @@ int run(const ScreenshotOptions& options)
 
     const auto bundle = options.plugin == juce::File() ? juce::File(WENDROSIL_VST3_BUNDLE) : options.plugin;
     juce::String error;
-    auto plugin = loadPlugin(bundle, error);
+    auto plugin = plugin_hosting::loadBundle(bundle, c_sampleRate, c_blockSize, error);
     if (plugin == nullptr)
         return (std::cerr << "Cannot load the plug-in: " << error << "\n", 1);
 
@@ -84,7 +45,8 @@ int run(const ScreenshotOptions& options)
     plugin->prepareToPlay(c_sampleRate, c_blockSize);
 
     const auto& state = *findNamedState(options.state);
-    if (!apply(*plugin, state.settings) || !apply(*plugin, options.settings))
+    if (!plugin_hosting::applySettings(*plugin, state.settings) ||
+        !plugin_hosting::applySettings(*plugin, options.settings))
         return 1;
 
     int status = 0;
@@ -120,16 +82,14 @@ int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add(juce::String::fromUTF8(argv[i]));
+    const auto arguments = tool_command_line::argumentsOf(argc, argv);
 
     juce::String error;
     const auto options = ScreenshotOptions::parse(arguments, error);
     if (!options.has_value())
     {
         std::cerr << error << "\n";
-        return arguments.contains("--help") || arguments.contains("-h") ? 0 : 2;
+        return tool_command_line::refusalStatus(arguments);
     }
     return run(*options);
 }

@@ -1,5 +1,28 @@
 #include "ScreenshotOptions.h"
 
+#include "ToolCommandLine.h"
+
+namespace
+{
+// Takes one option's value; false for an option the tool does not know.
+bool takeOption(ScreenshotOptions& options, const juce::String& option, const juce::String& value)
+{
+    if (option == "--plugin")
+        options.plugin = tool_command_line::fileArgument(value);
+    else if (option == "--output")
+        options.output = tool_command_line::fileArgument(value);
+    else if (option == "--scale")
+        options.scale = value.getDoubleValue();
+    else if (option == "--state")
+        options.state = value;
+    else if (option == "--set")
+        return tool_command_line::addSetting(options.settings, value);
+    else
+        return false;
+    return true;
+}
+} // namespace
+
 const std::vector<NamedState>& namedStates()
 {
     // A band's gain reads its text as a linear factor: 1.413 is +3 dB.
@@ -57,40 +80,14 @@ std::optional<ScreenshotOptions> ScreenshotOptions::parse(const juce::StringArra
                                                           juce::String& error)
 {
     ScreenshotOptions options;
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile("wendrosil-editor.png");
+    options.output = tool_command_line::fileArgument("wendrosil-editor.png");
 
-    for (int i = 0; i < arguments.size(); ++i)
-    {
-        const auto& option = arguments[i];
-        if (option == "--help" || option == "-h")
-        {
-            error = usage();
-            return std::nullopt;
-        }
-        if (i + 1 >= arguments.size())
-        {
-            error = "Missing value after " + option;
-            return std::nullopt;
-        }
-        const auto value = arguments[++i];
-
-        if (option == "--plugin")
-            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile(value);
-        else if (option == "--output")
-            options.output = juce::File::getCurrentWorkingDirectory().getChildFile(value);
-        else if (option == "--scale")
-            options.scale = value.getDoubleValue();
-        else if (option == "--state")
-            options.state = value;
-        else if (option == "--set" && value.containsChar('='))
-            options.settings.emplace_back(value.upToFirstOccurrenceOf("=", false, false),
-                                          value.fromFirstOccurrenceOf("=", false, false));
-        else
-        {
-            error = "Unknown option " + option + " " + value;
-            return std::nullopt;
-        }
-    }
+    const auto read =
+        tool_command_line::readOptions(arguments, usage(), error,
+                                       [&options](const juce::String& option, const juce::String& value)
+                                       { return takeOption(options, option, value); });
+    if (!read)
+        return std::nullopt;
 
     if (!(options.scale >= c_minimumScale && options.scale <= c_maximumScale))
     {

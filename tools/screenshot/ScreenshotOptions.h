@@ -1,12 +1,11 @@
 #pragma once
 
+#include "PluginHosting.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <utility>
 #include <vector>
-
-using ParameterSetting = std::pair<juce::String, juce::String>; // parameter ID, value text
 
 // A state of the window that a host can put the plug-in in before the shot:
 // parameter settings, and whether audio plays while the window is taken (the
@@ -16,7 +15,7 @@ struct NamedState
 {
     juce::String name;
     juce::String description;
-    std::vector<ParameterSetting> settings;
+    std::vector<plugin_hosting::ParameterSetting> settings;
     bool playsAudio = false;
 };
 
@@ -30,7 +29,7 @@ struct ScreenshotOptions
     juce::File output;
     double scale = 1.0;
     juce::String state = "default";
-    std::vector<ParameterSetting> settings; // applied after the state's own
+    std::vector<plugin_hosting::ParameterSetting> settings; // applied after the state's own
 
     static constexpr double c_minimumScale = 0.25;
     static constexpr double c_maximumScale = 4.0;
