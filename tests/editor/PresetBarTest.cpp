@@ -553,17 +553,10 @@ TEST_F(PresetBar, ADoubleClickOnSaveOverAnExistingNameLeavesTheQuestionOpen)
     EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
                 1.0e-6);
 
-    // A held Return repeats into the box: nothing until a key has come up.
     harness->click(c_boxSecondButton); // still within the double-click time of the box showing
     ASSERT_NE(openBox(), nullptr);
-    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    EditorHarness::pump(50);
-    ASSERT_NE(openBox(), nullptr);
-    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
-                1.0e-6);
 
-    harness->peer().handleKeyUpOrDown(false);
+    // No key was down when the mouse showed the box: the first Return answers.
     harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
     EditorHarness::pump(50);
     EXPECT_EQ(openBox(), nullptr);
@@ -575,6 +568,8 @@ TEST_F(PresetBar, ADoubleClickOnSaveOverAnExistingNameLeavesTheQuestionOpen)
 TEST_F(PresetBar, AHeldReturnInTheNameFieldDoesNotAnswerTheQuestion)
 {
     const auto warm = writePreset("Warm", {{"wet", "0.5"}});
+    auto& wet = parameter(harness->processor(), "wet");
+    wet.setValueNotifyingHost(wet.convertTo0to1(0.25f));
     openSaveDialogWith("Warm");
     // Repeats of one held key, the later ones arriving while the box shows.
     harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
@@ -595,6 +590,21 @@ TEST_F(PresetBar, AHeldReturnInTheNameFieldDoesNotAnswerTheQuestion)
     EditorHarness::pump(50);
     EXPECT_EQ(openBox(), nullptr);
     EXPECT_NE(bar().saveDialog, nullptr);
+
+    // Return again in the field: its repeats pass, and once the key has come
+    // up, Return answers.
+    bar().saveDialog->nameEditor.grabKeyboardFocus();
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    EditorHarness::pump(50);
+    ASSERT_NE(openBox(), nullptr);
+    harness->peer().handleKeyUpOrDown(false);
+    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    EditorHarness::pump(50);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.25,
+                1.0e-4);
 }
 
 TEST_F(PresetBar, DoubleClicksOnARowOrOnSaveDoNotReachWhatTheyUncover)

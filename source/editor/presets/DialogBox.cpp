@@ -21,20 +21,21 @@ juce::Font fontAt(const juce::Typeface::Ptr& typeface, float pointHeight)
 } // namespace
 
 void DialogBox::showModal(juce::Component& parent, const juce::String& title, const juce::String& message,
-                          const juce::StringArray& buttonTexts, Callback callback)
+                          const juce::StringArray& buttonTexts, Callback callback, ShownBy shownBy)
 {
     // The layout divides by the count, and the keys act on the first and last.
     if (buttonTexts.isEmpty())
         return;
 
-    auto* box = new DialogBox(parent, title, message, buttonTexts, std::move(callback));
+    auto* box = new DialogBox(parent, title, message, buttonTexts, std::move(callback), shownBy);
     box->setVisible(true);
     box->enterModalState(true, nullptr, false);
 }
 
 DialogBox::DialogBox(juce::Component& parentToUse, const juce::String& title, const juce::String& message,
-                     const juce::StringArray& buttonTexts, Callback callback)
-    : parent(parentToUse), shownAt(juce::Time::getMillisecondCounter())
+                     const juce::StringArray& buttonTexts, Callback callback, ShownBy shownBy)
+    : parent(parentToUse), shownAt(juce::Time::getMillisecondCounter()),
+      keyReleasedSinceShown(shownBy == ShownBy::mouse)
 {
     setOpaque(false);
     setLookAndFeel(&lookAndFeel);
@@ -127,7 +128,7 @@ bool DialogBox::keyPressed(const juce::KeyPress& key)
 {
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
-        // A Return held since before the box showed arrives here as repeats.
+        // A Return held since it showed the box arrives here as repeats.
         if (keyReleasedSinceShown)
             buttons.getFirst()->triggerClick();
         return true;

@@ -16,8 +16,10 @@
 //
 // A box often appears under the pointer or while a key is held: a press that
 // arrives within the double-click time after it showed, or that continues a
-// multiple click begun before it showed, is ignored, and Return acts only
-// once a key has been released since the box showed (a held Return repeats).
+// multiple click begun before it showed, is ignored. A box shown by a key
+// press (Return in a name field) takes Return only once a key has been released
+// since it showed, since a held Return repeats into it; a box shown by the
+// mouse takes the first Return.
 class DialogBox : public juce::Component, private juce::ComponentListener
 {
 public:
@@ -25,11 +27,18 @@ public:
 
     // Shows a box over `parent` and makes it modal; returns at once. An empty
     // list of button texts shows nothing.
+    enum class ShownBy
+    {
+        mouse,
+        key
+    };
+
     static void showModal(juce::Component& parent, const juce::String& title, const juce::String& message,
-                          const juce::StringArray& buttonTexts, Callback callback);
+                          const juce::StringArray& buttonTexts, Callback callback,
+                          ShownBy shownBy = ShownBy::key);
 
     DialogBox(juce::Component& parent, const juce::String& title, const juce::String& message,
-              const juce::StringArray& buttonTexts, Callback callback);
+              const juce::StringArray& buttonTexts, Callback callback, ShownBy shownBy = ShownBy::key);
     ~DialogBox() override;
 
     void paint(juce::Graphics& g) override;

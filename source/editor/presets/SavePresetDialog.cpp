@@ -85,7 +85,7 @@ SavePresetDialog::SavePresetDialog(juce::Component& parentToUse, PresetComponent
     nameEditor.onReturnKey = [this]
     {
         if (!isCurrentlyBlockedByAnotherModalComponent())
-            onSaveButtonClicked();
+            saveBy(DialogBox::ShownBy::key);
     };
     nameEditor.onEscapeKey = [this]
     {
@@ -97,7 +97,7 @@ SavePresetDialog::SavePresetDialog(juce::Component& parentToUse, PresetComponent
     saveButton.setBounds(75, 188, 146, 31);
     DialogStyle::colourButton(saveButton, true);
     saveButton.setButtonText("SAVE");
-    saveButton.onClick = [this] { onSaveButtonClicked(); };
+    saveButton.onClick = [this] { saveBy(DialogBox::ShownBy::mouse); };
     addAndMakeVisible(saveButton);
 
     cancelButton.setBounds(233, 188, 146, 31);
@@ -137,7 +137,13 @@ void SavePresetDialog::timerCallback()
 void SavePresetDialog::showMessage(const juce::String& message, const juce::StringArray& buttonTexts,
                                    std::function<void(int)> callback)
 {
-    DialogBox::showModal(parent, c_title, message, buttonTexts, std::move(callback));
+    DialogBox::showModal(parent, c_title, message, buttonTexts, std::move(callback), saveTrigger);
+}
+
+void SavePresetDialog::saveBy(DialogBox::ShownBy trigger)
+{
+    saveTrigger = trigger;
+    onSaveButtonClicked();
 }
 
 void SavePresetDialog::onSaveButtonClicked()

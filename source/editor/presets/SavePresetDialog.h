@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DialogBox.h"
+
 class PresetComponent;
 
 // The modal panel in which the user names the current settings and saves them
@@ -35,6 +37,11 @@ private:
                      std::function<void(int)> callback);
     void writePresetAndMakeCurrent(const juce::String& name);
     void close();
+    void saveBy(DialogBox::ShownBy trigger);
+
+    // What asked for the save in progress: a box it shows waits for the key to
+    // come up only when a key asked.
+    DialogBox::ShownBy saveTrigger = DialogBox::ShownBy::key;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SavePresetDialog)
 };
