@@ -15,12 +15,11 @@
 //
 // Rerun with: build/bench/wendrosil_bench_CompressorBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "kivo/Compressor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
-
-#include <chrono>
 
 namespace
 {
@@ -50,7 +49,6 @@ void setNormalised(juce::AudioProcessorParameter& parameter, float value)
 
 void compare(benchmark::State& state, kivo::Compressor& compressor, int channels)
 {
-    using Clock = std::chrono::steady_clock;
     juce::ScopedNoDenormals noDenormals;
     const auto noise = makeNoise(channels);
 
@@ -63,7 +61,7 @@ void compare(benchmark::State& state, kivo::Compressor& compressor, int channels
 
     juce::AudioBuffer<float> measuredBlock(channels, c_blockSize), referenceBlock(2, c_blockSize);
     juce::MidiBuffer midi;
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
     int index = 0;
     for (auto _ : state)
     {
@@ -74,28 +72,18 @@ void compare(benchmark::State& state, kivo::Compressor& compressor, int channels
             referenceBlock.copyFrom(channel, 0, noise, channels == 4 ? channel + 2 : channel, start,
                                     c_blockSize);
 
-        const auto t0 = Clock::now();
-        {
-            juce::dsp::AudioBlock<float> block(referenceBlock);
-            reference.process(juce::dsp::ProcessContextReplacing<float>(block));
-        }
-        const auto t1 = Clock::now();
-        compressor.processBlock(measuredBlock, midi);
-        const auto t2 = Clock::now();
+        timer.timeInTurn(
+            [&]
+            {
+                juce::dsp::AudioBlock<float> block(referenceBlock);
+                reference.process(juce::dsp::ProcessContextReplacing<float>(block));
+            },
+            [&] { compressor.processBlock(measuredBlock, midi); });
 
         benchmark::DoNotOptimize(referenceBlock.getReadPointer(0)[0]);
         benchmark::DoNotOptimize(measuredBlock.getReadPointer(0)[0]);
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-
-    const double blocks = static_cast<double>(state.iterations());
-    const auto microseconds = [blocks](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
-    state.counters["kivo_us"] = microseconds(measuredTime);
-    state.counters["juce_compressor_us"] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+    timer.report<std::micro>("kivo_us", "juce_compressor_us");
 }
 
 void DuckerAgainstJuceCompressor(benchmark::State& state)

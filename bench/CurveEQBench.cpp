@@ -1,3 +1,4 @@
+#include "AlternatingTimer.h"
 #include "CurveEQProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -237,7 +238,6 @@ void BM_CurveEQProcessBlock(benchmark::State& state)
 // each block is timed on its own, so a busy machine slows both alike.
 void SixteenBandsAgainstFilterPairs(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     CurveEQProcessor eq;
@@ -266,40 +266,30 @@ void SixteenBandsAgainstFilterPairs(benchmark::State& state)
     juce::MidiBuffer midi;
     eq.processBlock(measured, midi); // takes over the prepared coefficients
     juce::dsp::AudioBlock<float> referenceBlock(reference);
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
 
     for (auto _ : state)
     {
         refill(measured, noise);
         refill(reference, noise);
 
-        const auto t0 = Clock::now();
-        {
-            juce::ScopedNoDenormals noDenormals;
-            for (size_t i = 0; i < pairs.size(); ++i)
+        timer.timeInTurn(
+            [&]
             {
-                auto channel = referenceBlock.getSingleChannelBlock(i % 2);
-                pairs[i].process(juce::dsp::ProcessContextReplacing<float>(channel));
-            }
-        }
-        const auto t1 = Clock::now();
-        eq.processBlock(measured, midi);
-        const auto t2 = Clock::now();
+                juce::ScopedNoDenormals noDenormals;
+                for (size_t i = 0; i < pairs.size(); ++i)
+                {
+                    auto channel = referenceBlock.getSingleChannelBlock(i % 2);
+                    pairs[i].process(juce::dsp::ProcessContextReplacing<float>(channel));
+                }
+            },
+            [&] { eq.processBlock(measured, midi); });
 
         benchmark::DoNotOptimize(reference.getReadPointer(0));
         benchmark::DoNotOptimize(measured.getReadPointer(0));
         benchmark::ClobberMemory();
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-
-    const double blocks = static_cast<double>(state.iterations());
-    const auto microseconds = [blocks](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
-    state.counters["eq_us"] = microseconds(measuredTime);
-    state.counters["filter_pairs_us"] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+    timer.report<std::micro>("eq_us", "filter_pairs_us");
 }
 } // namespace
 

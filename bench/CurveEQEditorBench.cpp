@@ -12,6 +12,7 @@
 //
 // Rerun with: build/bench/wendrosil_bench_CurveEQEditorBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "CurveEQEditor.h"
 #include "LookAndFeel.h"
 #include "WendrosilAudioProcessor.h"
@@ -19,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -99,7 +99,6 @@ private:
 
 void curveEditorFrame(benchmark::State& state, float scale, bool dragging)
 {
-    using Clock = std::chrono::steady_clock;
     juce::ScopedJuceInitialiser_GUI juce;
     LookAndFeel::useEmbeddedDefaultTypeface();
 
@@ -124,7 +123,7 @@ void curveEditorFrame(benchmark::State& state, float scale, bool dragging)
     constexpr int draggedBand = 7;
     auto& dragged = *eq.bandParameters[draggedBand].gain;
 
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
     int frame = 0;
     for (auto _ : state)
     {
@@ -134,40 +133,31 @@ void curveEditorFrame(benchmark::State& state, float scale, bool dragging)
         referenceImage.clear(referenceImage.getBounds());
         ++frame;
 
-        const auto t0 = Clock::now();
-        {
-            juce::Graphics g(referenceImage);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            reference.drawFrame(processor.spectrogramData.readyBuffer, g);
-        }
-        const auto t1 = Clock::now();
-        {
-            if (dragging)
+        timer.timeInTurn(
+            [&]
             {
-                // What one drag event and the band's change message do.
-                writeParameter(dragged, std::pow(10.0f, static_cast<float>(frame % 24 - 12) / 20.0f));
-                editor.changeListenerCallback(eq.broadcasters[draggedBand]);
-            }
-            editor.changeListenerCallback(&processor.spectrogramData);
-            juce::Graphics g(measuredImage);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            editor.paintEntireComponent(g, false);
-        }
-        const auto t2 = Clock::now();
+                juce::Graphics g(referenceImage);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                reference.drawFrame(processor.spectrogramData.readyBuffer, g);
+            },
+            [&]
+            {
+                if (dragging)
+                {
+                    // What one drag event and the band's change message do.
+                    writeParameter(dragged, std::pow(10.0f, static_cast<float>(frame % 24 - 12) / 20.0f));
+                    editor.changeListenerCallback(eq.broadcasters[draggedBand]);
+                }
+                editor.changeListenerCallback(&processor.spectrogramData);
+                juce::Graphics g(measuredImage);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                editor.paintEntireComponent(g, false);
+            });
 
         benchmark::DoNotOptimize(measuredImage.getPixelAt(pixelWidth / 2, pixelHeight / 2));
         benchmark::DoNotOptimize(referenceImage.getPixelAt(pixelWidth / 2, pixelHeight / 2));
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-
-    const auto frames = static_cast<double>(state.iterations());
-    const auto milliseconds = [frames](Clock::duration d)
-    { return std::chrono::duration<double, std::milli>(d).count() / frames; };
-    state.counters["frame_ms"] = milliseconds(measuredTime);
-    state.counters["reference_ms"] = milliseconds(referenceTime);
-    state.counters["ratio"] = milliseconds(measuredTime) / milliseconds(referenceTime);
+    timer.report<std::milli>("frame_ms", "reference_ms");
 }
 
 const auto registered = []

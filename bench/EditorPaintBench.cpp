@@ -10,6 +10,7 @@
 //
 // Rerun with: build/bench/wendrosil_bench_EditorPaintBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "ResizableEditor.h"
 #include "WendrosilAudioProcessor.h"
 
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <chrono>
 #include <memory>
 
 namespace
@@ -44,7 +44,6 @@ void paintReference(juce::Graphics& g, const juce::Image& divider, float scale)
 
 void paintAtScale(benchmark::State& state, float scale)
 {
-    using Clock = std::chrono::steady_clock;
     juce::ScopedJuceInitialiser_GUI juce;
 
     WendrosilAudioProcessor processor;
@@ -59,36 +58,28 @@ void paintAtScale(benchmark::State& state, float scale)
     const auto divider = loadDivider();
     juce::Image measuredImage(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
     juce::Image referenceImage(juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
 
     for (auto _ : state)
     {
-        const auto t0 = Clock::now();
-        {
-            juce::Graphics g(referenceImage);
-            paintReference(g, divider, scale);
-        }
-        const auto t1 = Clock::now();
-        {
-            juce::Graphics g(measuredImage);
-            window->paintEntireComponent(g, false);
-        }
-        const auto t2 = Clock::now();
+        timer.timeInTurn(
+            [&]
+            {
+                juce::Graphics g(referenceImage);
+                paintReference(g, divider, scale);
+            },
+            [&]
+            {
+                juce::Graphics g(measuredImage);
+                window->paintEntireComponent(g, false);
+            });
 
         benchmark::DoNotOptimize(referenceImage.getPixelAt(0, 0));
         benchmark::DoNotOptimize(measuredImage.getPixelAt(0, 0));
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
 
-    const double frames = static_cast<double>(state.iterations());
-    const auto milliseconds = [frames](Clock::duration d)
-    { return std::chrono::duration<double, std::milli>(d).count() / frames; };
-    state.counters["editor_ms"] = milliseconds(measuredTime);
-    state.counters["reference_ms"] = milliseconds(referenceTime);
-    state.counters["ratio"] = milliseconds(measuredTime) / milliseconds(referenceTime);
-    state.counters["frame_share"] = milliseconds(measuredTime) / c_frameIntervalMs;
+    timer.report<std::milli>("editor_ms", "reference_ms");
+    state.counters["frame_share"] = timer.measuredPerIteration<std::milli>() / c_frameIntervalMs;
 
     window.reset();
     processor.releaseResources();

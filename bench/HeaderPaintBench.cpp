@@ -9,14 +9,13 @@
 //
 // Rerun with: build/bench/wendrosil_bench_HeaderPaintBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "GreyscaleFilter.h"
 #include "Waves.h"
 #include "WendrosilAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
-
-#include <chrono>
 
 namespace
 {
@@ -45,7 +44,6 @@ void paintReference(juce::Image& target, float scale)
 
 void HeaderFrameAgainstGradientFill(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const auto scale = static_cast<float>(state.range(0));
     const auto greyed = state.range(1) != 0;
 
@@ -61,32 +59,21 @@ void HeaderFrameAgainstGradientFill(benchmark::State& state)
     const auto width = juce::roundToInt(c_width * scale), height = juce::roundToInt(c_height * scale);
     juce::Image measuredImage(juce::Image::RGB, width, height, true);
     juce::Image referenceImage(juce::Image::RGB, width, height, true);
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
 
     for (auto _ : state)
     {
         waves.timerCallback(); // advances the waves as a tick does
 
-        const auto t0 = Clock::now();
-        paintReference(referenceImage, scale);
-        const auto t1 = Clock::now();
-        paintFrame(measuredImage, waves, scale);
-        const auto t2 = Clock::now();
+        timer.timeInTurn([&] { paintReference(referenceImage, scale); },
+                         [&] { paintFrame(measuredImage, waves, scale); });
 
         benchmark::DoNotOptimize(referenceImage.getPixelAt(0, 0));
         benchmark::DoNotOptimize(measuredImage.getPixelAt(0, 0));
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
 
-    const double frames = static_cast<double>(state.iterations());
-    const auto microseconds = [frames](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / frames; };
-    state.counters["header_us"] = microseconds(measuredTime);
-    state.counters["gradient_us"] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
-    state.counters["frame_share_pct"] = 100.0 * microseconds(measuredTime) / c_frameIntervalUs;
+    timer.report<std::micro>("header_us", "gradient_us");
+    state.counters["frame_share_pct"] = 100.0 * timer.measuredPerIteration<std::micro>() / c_frameIntervalUs;
 }
 
 BENCHMARK(HeaderFrameAgainstGradientFill)

@@ -7,12 +7,11 @@
 //
 // Rerun with: build/bench/wendrosil_bench_PreDelayLineBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "PreDelayLine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
-
-#include <chrono>
 
 namespace
 {
@@ -23,7 +22,6 @@ constexpr float c_delay = 1920.3f; // about 40 ms
 
 void BlockwiseAgainstFrameworkDelayLine(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     juce::ScopedNoDenormals noDenormals;
 
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> framework;
@@ -39,41 +37,36 @@ void BlockwiseAgainstFrameworkDelayLine(benchmark::State& state)
             noise.setSample(channel, i, random.nextFloat() * 2.0f - 1.0f);
     juce::AudioBuffer<float> measured(noise), reference(noise);
 
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
     for (auto _ : state)
     {
         measured.makeCopyOf(noise, true);
         reference.makeCopyOf(noise, true);
 
-        const auto t0 = Clock::now();
-        framework.setDelay(c_delay);
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            auto* samples = reference.getWritePointer(channel);
-            for (int i = 0; i < c_blockSize; ++i)
+        timer.timeInTurn(
+            [&]
             {
-                framework.pushSample(channel, samples[i]);
-                samples[i] = framework.popSample(channel);
-            }
-        }
-        const auto t1 = Clock::now();
-        line.setDelay(c_delay);
-        line.process(measured.getArrayOfWritePointers(), 2, c_blockSize);
-        const auto t2 = Clock::now();
+                framework.setDelay(c_delay);
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    auto* samples = reference.getWritePointer(channel);
+                    for (int i = 0; i < c_blockSize; ++i)
+                    {
+                        framework.pushSample(channel, samples[i]);
+                        samples[i] = framework.popSample(channel);
+                    }
+                }
+            },
+            [&]
+            {
+                line.setDelay(c_delay);
+                line.process(measured.getArrayOfWritePointers(), 2, c_blockSize);
+            });
 
         benchmark::DoNotOptimize(reference.getReadPointer(0)[0]);
         benchmark::DoNotOptimize(measured.getReadPointer(0)[0]);
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-
-    const double blocks = static_cast<double>(state.iterations());
-    const auto microseconds = [blocks](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
-    state.counters["blockwise_us"] = microseconds(measuredTime);
-    state.counters["framework_us"] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+    timer.report<std::micro>("blockwise_us", "framework_us");
 }
 
 BENCHMARK(BlockwiseAgainstFrameworkDelayLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -17,12 +17,12 @@
 //
 // Rerun with: build/bench/wendrosil_bench_ProcessorBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "WendrosilAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -31,8 +31,6 @@ namespace
 constexpr double c_sampleRate = 48000.0;
 constexpr int c_blockSize = 512;
 constexpr int c_noiseBlocks = 94; // about a second of noise, played in a loop
-
-using Clock = std::chrono::steady_clock;
 
 juce::AudioBuffer<float> makeNoise()
 {
@@ -59,7 +57,7 @@ void compare(benchmark::State& state, const std::function<void(juce::AudioBuffer
              const char* measuredName = "measured_us", const char* referenceName = "reference_us")
 {
     juce::AudioBuffer<float> measuredBlock(2, c_blockSize), referenceBlock(2, c_blockSize);
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
     int index = 0;
 
     for (auto _ : state)
@@ -68,25 +66,12 @@ void compare(benchmark::State& state, const std::function<void(juce::AudioBuffer
         fill(measuredBlock, index);
         ++index;
 
-        const auto t0 = Clock::now();
-        reference(referenceBlock);
-        const auto t1 = Clock::now();
-        measured(measuredBlock);
-        const auto t2 = Clock::now();
+        timer.timeInTurn([&] { reference(referenceBlock); }, [&] { measured(measuredBlock); });
 
         benchmark::DoNotOptimize(referenceBlock.getReadPointer(0)[0]);
         benchmark::DoNotOptimize(measuredBlock.getReadPointer(0)[0]);
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-
-    const double blocks = static_cast<double>(state.iterations());
-    const auto microseconds = [blocks](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
-    state.counters[measuredName] = microseconds(measuredTime);
-    state.counters[referenceName] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+    timer.report<std::micro>(measuredName, referenceName);
 }
 
 // Sets a host parameter to a real value, as a host's automation does.

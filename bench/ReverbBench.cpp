@@ -10,12 +10,12 @@
 //
 // Rerun with: build/bench/wendrosil_bench_ReverbBench [--benchmark_repetitions=5]
 
+#include "AlternatingTimer.h"
 #include "ReverbProcessor2.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <chrono>
 #include <functional>
 
 namespace
@@ -91,10 +91,9 @@ std::function<void(juce::AudioBuffer<float>&)> processWith(ReverbProcessor2& rev
 // Runs the two sides in turn and reports each side's time per block and their ratio.
 void compare(benchmark::State& state, Side measured, Side reference)
 {
-    using Clock = std::chrono::steady_clock;
     juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> measuredBlock(2, c_blockSize), referenceBlock(2, c_blockSize);
-    Clock::duration measuredTime{}, referenceTime{};
+    AlternatingTimer timer(state);
     int index = 0;
 
     for (auto _ : state)
@@ -103,25 +102,13 @@ void compare(benchmark::State& state, Side measured, Side reference)
         measured.fill(measuredBlock, index);
         ++index;
 
-        const auto t0 = Clock::now();
-        reference.process(referenceBlock);
-        const auto t1 = Clock::now();
-        measured.process(measuredBlock);
-        const auto t2 = Clock::now();
+        timer.timeInTurn([&] { reference.process(referenceBlock); },
+                         [&] { measured.process(measuredBlock); });
 
         benchmark::DoNotOptimize(referenceBlock.getReadPointer(0)[0]);
         benchmark::DoNotOptimize(measuredBlock.getReadPointer(0)[0]);
-        referenceTime += t1 - t0;
-        measuredTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
-
-    const double blocks = static_cast<double>(state.iterations());
-    const auto microseconds = [blocks](Clock::duration d)
-    { return std::chrono::duration<double, std::micro>(d).count() / blocks; };
-    state.counters["measured_us"] = microseconds(measuredTime);
-    state.counters["reference_us"] = microseconds(referenceTime);
-    state.counters["ratio"] = microseconds(measuredTime) / microseconds(referenceTime);
+    timer.report<std::micro>("measured_us", "reference_us");
 }
 
 void SteadyParameters(benchmark::State& state)
