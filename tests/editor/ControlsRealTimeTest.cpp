@@ -1,15 +1,18 @@
 #include "support/AllocationCounter.h"
 #include "support/EditorHarness.h"
+#include "support/RunBesideOpenWindow.h"
+#include "support/SelectPeakBand.h"
+#include "support/WindowKnobs.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
 namespace
 {
-// Every parameter a knob or a value label of the open window follows.
+// Every parameter a knob or a value label of the open window follows, the
+// knobs' in the order of windowKnobs.
 std::vector<juce::RangedAudioParameter*> followedParameters(WendrosilAudioProcessor& processor, int band)
 {
     auto& eq = processor.curveEQ.bandParameters[band];
@@ -65,10 +68,7 @@ TEST(ControlsRealTime, AutomatingEveryKnobAndLabelWithTheWindowOpenAllocatesNoth
     auto& editor = harness.editor();
     auto& processor = harness.processor();
     constexpr int band = 2;
-    auto& eq = processor.curveEQ.bandParameters[band];
-    eq.type->setValueNotifyingHost(eq.type->convertTo0to1(3.0f));
-    editor.curveEQEditor.selectedBand = band;
-    editor.curveEQEditor.onSelectionChange();
+    auto& eq = selectPeakBand(harness, band);
     const auto parameters = followedParameters(processor, band);
     ASSERT_EQ(editor.qValueLabel.getParameter(), eq.q);
 
@@ -81,38 +81,20 @@ TEST(ControlsRealTime, AutomatingEveryKnobAndLabelWithTheWindowOpenAllocatesNoth
     harness.pump(100);
 
     constexpr int rounds = 200;
-    std::atomic<bool> done{false};
     long allocations = -1;
-    std::thread audio(
-        [&]
-        {
-            allocation_counter::ScopedCheck check;
-            playWithAutomation(processor, parameters, block, rounds, 2);
-            allocations = check.allocations();
-            done = true;
-        });
     // The window keeps running meanwhile: the controls take over the values
     // on the message thread while the audio thread goes on.
-    while (!done)
-        harness.pump(5);
-    audio.join();
+    runBesideOpenWindow(harness,
+                        [&]
+                        {
+                            allocation_counter::ScopedCheck check;
+                            playWithAutomation(processor, parameters, block, rounds, 2);
+                            allocations = check.allocations();
+                        });
     EXPECT_EQ(allocations, 0);
 
-    harness.pump(100);
-    const Knob* knobs[] = {&editor.dryKnob,
-                           &editor.wetKnob,
-                           &editor.roomSizeKnob,
-                           &editor.decayKnob,
-                           &editor.decayKnob.secondaryKnob,
-                           &editor.stereoSpreadKnob,
-                           &editor.dampingKnob,
-                           &editor.diffusionKnob,
-                           &editor.densityKnob,
-                           &editor.attackKnob,
-                           &editor.releaseKnob,
-                           &editor.thresholdKnob,
-                           &editor.ratioKnob};
-    for (size_t i = 0; i < std::size(knobs); ++i)
+    const auto knobs = windowKnobs(editor);
+    for (size_t i = 0; i < knobs.size(); ++i)
         EXPECT_NEAR(knobs[i]->getValue(), parameters[i]->getValue(), 0.01) << parameters[i]->getParameterID();
     EXPECT_EQ(editor.qValueLabel.getText(), eq.q->getCurrentValueAsText());
 }

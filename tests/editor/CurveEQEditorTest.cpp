@@ -1,3 +1,4 @@
+#include "support/BandTypes.h"
 #include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,7 @@
 
 namespace
 {
-enum Type
-{
-    off = 0,
-    highPass = 1,
-    highShelf = 2,
-    peakNotch = 3,
-    lowShelf = 4,
-    lowPass = 5
-};
+using namespace band_types;
 
 constexpr float c_notch = 50.0f / 256.0f; // one notch of an X11 wheel
 

@@ -1,22 +1,12 @@
+#include "support/ClosingOverlay.h"
 #include "support/EditorHarness.h"
 #include "support/HostRecorder.h"
+#include "support/SelectPeakBand.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Selects an equaliser band as the curve editor does, so that the value
-// labels are bound to its parameters.
-CurveEQProcessor::BandParameters& selectPeakBand(EditorHarness& harness, int bandIndex)
-{
-    auto& editor = harness.editor();
-    auto& band = harness.processor().curveEQ.bandParameters[bandIndex];
-    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f));
-    editor.curveEQEditor.selectedBand = bandIndex;
-    editor.curveEQEditor.onSelectionChange();
-    harness.pump(20);
-    return band;
-}
 
 void type(EditorHarness& harness, const juce::String& text)
 {
@@ -32,6 +22,7 @@ TEST(DraggableLabel, DragsFromTheValueAtThePressClampedWithHostNotificationAndNo
     EditorHarness harness;
     auto& label = harness.editor().freqValueLabel;
     juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
+    harness.pump(20);
     HostRecorder host(harness.processor());
     const auto at = harness.centreOf(label);
 
@@ -66,6 +57,7 @@ TEST(DraggableLabel, DoubleClickAndAltClickResetOnlyWhenTheFirstPressLandedOnThe
     auto& editor = harness.editor();
     auto& label = editor.gainValueLabel;
     juce::RangedAudioParameter& gain = *selectPeakBand(harness, 4).gain;
+    harness.pump(20);
     const auto at = harness.centreOf(label);
 
     gain.setValueNotifyingHost(0.9f);
@@ -83,13 +75,8 @@ TEST(DraggableLabel, DoubleClickAndAltClickResetOnlyWhenTheFirstPressLandedOnThe
     EXPECT_FLOAT_EQ(gain.getValue(), gain.getDefaultValue());
 
     gain.setValueNotifyingHost(0.9f);
-    ClosingOverlay list;
-    list.setBounds(label.getBounds());
-    editor.addAndMakeVisible(list);
-    harness.doubleClick(at);
-    EXPECT_FALSE(list.isVisible());
+    EXPECT_TRUE(doubleClickThroughClosingOverlay(harness, label, at));
     EXPECT_NEAR(gain.getValue(), 0.9f, 1.0e-6f);
-    editor.removeChildComponent(&list);
 
     // Unbound, the label shows "-" and ignores the mouse.
     editor.curveEQEditor.selectedBand = -1;
@@ -106,6 +93,7 @@ TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsR
     EditorHarness harness;
     auto& label = harness.editor().freqValueLabel;
     juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
+    harness.pump(20);
     const auto at = harness.centreOf(label);
 
     // The field opens once the time for a double-click has passed.

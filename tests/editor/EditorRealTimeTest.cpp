@@ -1,9 +1,11 @@
 #include "support/AllocationCounter.h"
 #include "support/EditorHarness.h"
+#include "support/RunBesideOpenWindow.h"
+#include "support/SelectPeakBand.h"
+#include "support/WindowKnobs.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -18,20 +20,7 @@ std::vector<juce::AudioProcessorParameter*> followedParameters(WendrosilAudioPro
 {
     std::vector<juce::AudioProcessorParameter*> parameters{editor.processor.bypassParameter,
                                                            editor.processor.eqModeParameter};
-    Knob* knobs[] = {&editor.dryKnob,
-                     &editor.wetKnob,
-                     &editor.roomSizeKnob,
-                     &editor.decayKnob,
-                     &editor.decayKnob.secondaryKnob,
-                     &editor.stereoSpreadKnob,
-                     &editor.dampingKnob,
-                     &editor.diffusionKnob,
-                     &editor.densityKnob,
-                     &editor.attackKnob,
-                     &editor.releaseKnob,
-                     &editor.thresholdKnob,
-                     &editor.ratioKnob};
-    for (auto* knob : knobs)
+    for (auto* knob : windowKnobs(editor))
         if (knob->parameter != nullptr)
             parameters.push_back(knob->parameter);
     for (auto* label : {&editor.freqValueLabel, &editor.gainValueLabel, &editor.qValueLabel})
@@ -86,30 +75,16 @@ TEST(EditorRealTime, AutomationOfEveryFollowedParameterWithTheWindowOpenAllocate
     auto& editor = harness.editor();
 
     // A peak band selected in the curve editor binds all three value labels.
-    constexpr int c_band = 2;
-    auto& bandType = *processor.curveEQ.bandParameters[c_band].type;
-    bandType.setValueNotifyingHost(bandType.convertTo0to1(3.0f));
-    editor.curveEQEditor.selectedBand = c_band;
-    editor.curveEQEditor.onSelectionChange();
+    selectPeakBand(harness, 2);
 
     const auto parameters = followedParameters(editor);
     ASSERT_EQ(parameters.size(), 18u) << "bypass, eqMode, thirteen knobs and three value labels";
 
     constexpr int c_rounds = 42; // the last round (odd) leaves the window muted, in "Wet + Dry"
-    std::atomic<long> allocations{-1};
-    std::atomic<bool> done{false};
-    std::thread audio(
-        [&]
-        {
-            allocations = playWithAutomation(processor, parameters, c_rounds);
-            done = true;
-        });
-    while (!done.load())
-        harness.pump(5);
-    audio.join();
-    harness.pump(100);
+    long allocations = -1;
+    runBesideOpenWindow(harness, [&] { allocations = playWithAutomation(processor, parameters, c_rounds); });
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     // The hand-offs arrived: the window shows the last automated state.
     EXPECT_TRUE(editor.muteButton.getToggleState());
     EXPECT_TRUE(editor.eqModeSwitch.getToggleState());

@@ -1,5 +1,7 @@
+#include "support/ClosingOverlay.h"
 #include "support/EditorHarness.h"
 #include "support/HostRecorder.h"
+#include "support/SelectPeakBand.h"
 
 #include <gtest/gtest.h>
 
@@ -123,14 +125,9 @@ TEST(Knob, DoubleClickAndAltClickReturnToTheDefaultOnlyWhenTheFirstPressLandedOn
     // The first click closes a list lying over the knob; the second lands on
     // the knob within the double-click time.
     roomSize.setValueNotifyingHost(0.8f);
-    ClosingOverlay list;
-    list.setBounds(knob.getBounds());
-    editor.addAndMakeVisible(list);
-    harness.doubleClick(centre);
-    EXPECT_FALSE(list.isVisible());
+    EXPECT_TRUE(doubleClickThroughClosingOverlay(harness, knob, centre));
     EXPECT_NEAR(roomSize.getValue(), 0.8f, 1.0e-6f);
     EXPECT_NEAR(knob.getValue(), 0.8, 1.0e-6);
-    editor.removeChildComponent(&list);
 }
 
 TEST(Knob, ThePreDelayHandleIsGrabbedSevenPixelsAwayAndMissedAtEight)
@@ -197,10 +194,7 @@ TEST(Knob, ChangesFromAnyThreadMoveEveryKnobAndLabelWithoutAnEditBackToTheHost)
     EditorHarness harness;
     auto& editor = harness.editor();
     auto& processor = harness.processor();
-    auto& band = processor.curveEQ.bandParameters[2];
-    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f));
-    editor.curveEQEditor.selectedBand = 2;
-    editor.curveEQEditor.onSelectionChange();
+    auto& band = selectPeakBand(harness, 2);
     harness.pump(50);
 
     std::vector<std::pair<Knob*, juce::RangedAudioParameter*>> knobs = {

@@ -110,6 +110,23 @@ protected:
         return nullptr;
     }
 
+    // The value of "wet" a preset file holds.
+    static double savedWet(const juce::File& preset)
+    {
+        return juce::parseXML(preset)->getChildByAttribute("id", "wet")->getDoubleAttribute("value");
+    }
+
+    // Return answers the overwrite question YES: the box and the save dialog
+    // close and the file holds the window's "wet".
+    void expectReturnOverwrites(const juce::File& preset, double wet)
+    {
+        harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+        EditorHarness::pump(50);
+        EXPECT_EQ(openBox(), nullptr);
+        EXPECT_EQ(bar().saveDialog, nullptr);
+        EXPECT_NEAR(savedWet(preset), wet, 1.0e-4);
+    }
+
     void typeText(const juce::String& text)
     {
         for (auto character : text)
@@ -461,8 +478,7 @@ TEST_F(PresetBar, OverwritingInAnotherLetterCaseWritesTheListedPresetsFile)
     harness->click(c_boxSecondButton);
     EXPECT_EQ(openBox(), nullptr);
     ASSERT_NE(bar().saveDialog, nullptr);
-    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
-                1.0e-6);
+    EXPECT_NEAR(savedWet(warm), 0.5, 1.0e-6);
 
     harness->click(c_saveButton);
     waitPastDoubleClick();
@@ -550,19 +566,13 @@ TEST_F(PresetBar, ADoubleClickOnSaveOverAnExistingNameLeavesTheQuestionOpen)
     harness->doubleClick(c_saveButton); // the box's YES lies under SAVE
     ASSERT_NE(openBox(), nullptr);
     ASSERT_NE(bar().saveDialog, nullptr);
-    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
-                1.0e-6);
+    EXPECT_NEAR(savedWet(warm), 0.5, 1.0e-6);
 
     harness->click(c_boxSecondButton); // still within the double-click time of the box showing
     ASSERT_NE(openBox(), nullptr);
 
     // No key was down when the mouse showed the box: the first Return answers.
-    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    EditorHarness::pump(50);
-    EXPECT_EQ(openBox(), nullptr);
-    EXPECT_EQ(bar().saveDialog, nullptr);
-    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.25,
-                1.0e-4);
+    expectReturnOverwrites(warm, 0.25);
 }
 
 TEST_F(PresetBar, AHeldReturnInTheNameFieldDoesNotAnswerTheQuestion)
@@ -582,8 +592,7 @@ TEST_F(PresetBar, AHeldReturnInTheNameFieldDoesNotAnswerTheQuestion)
         boxes += dynamic_cast<DialogBox*>(child) != nullptr ? 1 : 0;
     EXPECT_EQ(boxes, 1);
     EXPECT_NE(bar().saveDialog, nullptr);
-    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.5,
-                1.0e-6);
+    EXPECT_NEAR(savedWet(warm), 0.5, 1.0e-6);
 
     // Escape answers NO at once.
     harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
@@ -599,12 +608,7 @@ TEST_F(PresetBar, AHeldReturnInTheNameFieldDoesNotAnswerTheQuestion)
     EditorHarness::pump(50);
     ASSERT_NE(openBox(), nullptr);
     harness->peer().handleKeyUpOrDown(false);
-    harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    EditorHarness::pump(50);
-    EXPECT_EQ(openBox(), nullptr);
-    EXPECT_EQ(bar().saveDialog, nullptr);
-    EXPECT_NEAR(juce::parseXML(warm)->getChildByAttribute("id", "wet")->getDoubleAttribute("value"), 0.25,
-                1.0e-4);
+    expectReturnOverwrites(warm, 0.25);
 }
 
 TEST_F(PresetBar, DoubleClicksOnARowOrOnSaveDoNotReachWhatTheyUncover)

@@ -1,4 +1,5 @@
 #include "support/EditorHarness.h"
+#include "support/SelectPeakBand.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,7 @@ TEST(SwitchAndTypeButtons, TypeButtonsShowTheirIconsWhiteOnPurpleWhenOnAndPurple
 {
     EditorHarness harness;
     auto& editor = harness.editor();
-    auto& band = harness.processor().curveEQ.bandParameters[5];
-    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f));
-    editor.curveEQEditor.selectedBand = 5;
-    editor.curveEQEditor.onSelectionChange();
+    selectPeakBand(harness, 5);
     harness.mouseMove({500.0f, 20.0f});
     const auto snapshot = harness.snapshot();
 

@@ -9,6 +9,7 @@
 
 // After every JUCE header: Xlib defines macros such as None and Bool.
 #include "support/XTestInput.h"
+#include "support/PluginWindow.h"
 
 namespace
 {
@@ -52,12 +53,8 @@ protected:
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(48000.0, 512);
 
-        window.reset(plugin->createEditorIfNeeded());
+        window = openPluginWindow(*plugin);
         ASSERT_NE(window, nullptr);
-        window->setTopLeftPosition(0, 0);
-        window->addToDesktop(0);
-        window->setVisible(true);
-        pump(500);
         ASSERT_EQ(window->getWidth(), 1035);
         ASSERT_EQ(window->getHeight(), 831);
         // The view the plug-in put into the host's embedding window.

@@ -1,5 +1,6 @@
 #include "support/BundleHost.h"
 #include "support/HangGuard.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,6 @@
 
 namespace
 {
-juce::MemoryBlock pluginBlobWith(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.write("VC2!", 4);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return block;
-}
-
 std::vector<float> valuesOf(juce::AudioPluginInstance& plugin)
 {
     std::vector<float> values;
@@ -48,7 +38,7 @@ TEST(BundleDamagedState, RestoreReturnsAtOnceAndChangesNothing)
     for (const auto& text : texts)
     {
         SCOPED_TRACE(text);
-        const auto hostState = bundle_host::hostStateForBlob(pluginBlobWith(text));
+        const auto hostState = bundle_host::hostStateForBlob(stateBlobWith(text));
         {
             HangGuard guard("restoring a damaged state through the bundle");
             plugin->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
@@ -62,7 +52,7 @@ TEST(BundleDamagedState, RestoreReturnsAtOnceAndChangesNothing)
 
     // The same road does reach the plug-in: without the instruction the text is read.
     const auto intact = bundle_host::hostStateForBlob(
-        pluginBlobWith(declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.5\"/>text</Wendrosil>"));
+        stateBlobWith(declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.5\"/>text</Wendrosil>"));
     plugin->setStateInformation(intact.getData(), static_cast<int>(intact.getSize()));
     const auto restored = bundle_host::pluginStateOf(*plugin);
     ASSERT_NE(restored, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/XTestInput.h"
+#include "support/PluginWindow.h"
 
 namespace
 {
@@ -32,20 +33,6 @@ private:
     juce::String previous;
 };
 
-// The plug-in's window on the desktop at the screen's top left, at scale 1,
-// so that the interface's layout positions are screen positions.
-std::unique_ptr<juce::AudioProcessorEditor> openWindow(juce::AudioPluginInstance& plugin)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> window(plugin.createEditorIfNeeded());
-    if (window == nullptr)
-        return nullptr;
-    window->setTopLeftPosition(0, 0);
-    window->addToDesktop(0);
-    window->setVisible(true);
-    XTestInput::pump(500);
-    return window;
-}
-
 float wetOf(juce::AudioPluginInstance& plugin)
 {
     const auto state = bundle_host::pluginStateOf(plugin);
@@ -70,7 +57,7 @@ TEST(BundlePresetSave, APresetSavedFromTheWindowLoadsInANewInstance)
         wet->setValueNotifyingHost(0.2f);
         savedWet = wetOf(*plugin);
 
-        auto window = openWindow(*plugin);
+        auto window = openPluginWindow(*plugin);
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->getWidth(), 1035);
 
@@ -94,7 +81,7 @@ TEST(BundlePresetSave, APresetSavedFromTheWindowLoadsInANewInstance)
     auto fresh = bundle_host::load();
     ASSERT_NE(fresh, nullptr);
     ASSERT_NE(wetOf(*fresh), savedWet);
-    auto window = openWindow(*fresh);
+    auto window = openPluginWindow(*fresh);
     ASSERT_NE(window, nullptr);
     display.click({704 + 15, 41}); // previous: from "Default" to the last user preset
     // The click reaches the bundle's window through the display: give a slow

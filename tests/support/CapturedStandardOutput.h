@@ -32,24 +32,26 @@ public:
     std::string text()
     {
         flushAll();
-        std::string written;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            written += static_cast<char>(c);
-        return written;
+        return written();
     }
 
     std::string finish()
     {
         restore();
-        std::string text;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            text += static_cast<char>(c);
-        return text;
+        return written();
     }
 
 private:
+    // Everything the capture file holds, read from its start.
+    std::string written()
+    {
+        std::string all;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            all += static_cast<char>(c);
+        return all;
+    }
+
     static void flushAll()
     {
         std::cout.flush();

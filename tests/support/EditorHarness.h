@@ -16,13 +16,6 @@
 #include <memory>
 #include <stdexcept>
 
-// Stands in for a list or dialog lying over a control that closes on the
-// first press of a double-click, so that the second press lands beneath it.
-struct ClosingOverlay : juce::Component
-{
-    void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
-};
-
 class EditorHarness
 {
 public:

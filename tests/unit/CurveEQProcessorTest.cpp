@@ -2,6 +2,7 @@
 
 #define WENDROSIL_ALLOCATION_COUNTER_DEFINE_HOOKS
 #include "support/AllocationCounter.h"
+#include "support/BandTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
-enum Type
-{
-    off,
-    highPass,
-    highShelf,
-    peakNotch,
-    lowShelf,
-    lowPass
-};
+using namespace band_types;
 
 // Records which bands announced a change.
 struct BandChangeRecorder : juce::ChangeListener

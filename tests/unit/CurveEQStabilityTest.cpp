@@ -1,5 +1,6 @@
 #include "CurveEQProcessor.h"
 #include "support/BandDesign.h"
+#include "support/BandTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 
 namespace
 {
-enum Type
-{
-    off,
-    highPass,
-    highShelf,
-    peakNotch,
-    lowShelf,
-    lowPass
-};
+using namespace band_types;
 
 const char* const c_typeNames[] = {"off", "high pass", "high shelf", "peak", "low shelf", "low pass"};
 constexpr float c_largestGain = 7.943283f; // +18 dB

@@ -1,5 +1,6 @@
 #include "support/HangGuard.h"
 #include "support/PresetTestSupport.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@ struct DamagedText
     std::string text;
     bool refused; // otherwise read, without changing any parameter
 };
-
-juce::MemoryBlock stateBlobWith(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.write("VC2!", 4);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return block;
-}
 
 // Texts from damaged sessions and preset files. Each would set "wet" to 0.5
 // if it were read as it stands.

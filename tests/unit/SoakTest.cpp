@@ -1,6 +1,7 @@
 #include "WendrosilAudioProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/BandDesign.h"
+#include "support/ResidentMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <array>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
@@ -26,18 +26,6 @@ double soakSeconds()
     const char* text = std::getenv("WENDROSIL_SOAK_SECONDS");
     const double seconds = text != nullptr ? std::atof(text) : 0.0;
     return seconds > 0.0 ? seconds : 3600.0;
-}
-
-long residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
 }
 
 // Three low partials, gated a second on and a second off with 20 ms fades, so
@@ -404,7 +392,7 @@ StretchResult runStretch(WendrosilAudioProcessor& processor, SoakAutomation& aut
         if (n % messageEvery == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
         if (n == warmUpBlocks)
-            result.residentAfterWarmUp = residentBytes();
+            result.residentAfterWarmUp = resident_memory::residentBytes();
     }
     return result;
 }
@@ -439,7 +427,7 @@ TEST(Soak, AnHourOfRandomAutomationStaysFiniteBoundedClickFreeAndFlat)
     const auto main = runStretch(processor, automation, c_rate, c_lowRateSeconds, seconds);
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const long residentAtEnd = residentBytes();
+    const long residentAtEnd = resident_memory::residentBytes();
 
     // The longest, least damped tail, fed for five seconds, then forty seconds
     // of silence: a decay of 10 s at the longest lines loses 60 dB in about

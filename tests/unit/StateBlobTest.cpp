@@ -1,4 +1,5 @@
 #include "WendrosilAudioProcessor.h"
+#include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,9 @@ struct ChangeCounter : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged(int, bool) override {}
 };
 
-juce::MemoryBlock blobWithBytes(const std::string& bytes)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.write("VC2!", 4);
-    out.writeInt(static_cast<int>(bytes.size()));
-    out.write(bytes.data(), bytes.size());
-    out.writeByte(0);
-    return block;
-}
-
 juce::MemoryBlock blobWithText(const juce::String& text)
 {
-    return blobWithBytes(text.toStdString());
+    return stateBlobWith(text.toStdString());
 }
 
 juce::String documentWith(const juce::String& root, const juce::String& children)
@@ -146,7 +136,7 @@ TEST_F(StateBlob, BadBlobsChangeNothing)
     const auto notXml = blobWithText("this is not xml <<<");
     const auto otherRoot = blobWithText(documentWith("Reverb", param("dry", "0.5")));
     const auto malformedUtf8 =
-        blobWithBytes(documentWith("Wendrosil", param("dry", "0.5")).toStdString() + "\xc4");
+        stateBlobWith(documentWith("Wendrosil", param("dry", "0.5")).toStdString() + "\xc4");
 
     ChangeCounter counter(processor);
     for (const juce::MemoryBlock* block : std::initializer_list<const juce::MemoryBlock*>{

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "support/XTestInput.h"
+#include "support/PluginWindow.h"
 
 namespace
 {
@@ -86,12 +87,8 @@ TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrum
     plugin->setPlayConfigDetails(2, 2, c_rate, c_block);
     plugin->prepareToPlay(c_rate, c_block);
 
-    std::unique_ptr<juce::AudioProcessorEditor> window(plugin->createEditorIfNeeded());
+    auto window = openPluginWindow(*plugin);
     ASSERT_NE(window, nullptr);
-    window->setTopLeftPosition(0, 0);
-    window->addToDesktop(0);
-    window->setVisible(true);
-    pump(500);
     ASSERT_EQ(window->getWidth(), 1035);
     ASSERT_EQ(window->getHeight(), 831);
 

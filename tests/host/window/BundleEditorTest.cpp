@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/ResidentMemory.h"
 
 #include "HostedEditorWindow.h"
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
-#include <unistd.h>
 
 // The bundle's editor in a real window, opened, resized and automated by a
 // host. The bundle's classes are not visible from here: what the window shows
@@ -111,33 +111,6 @@ bool showsScale(const juce::Image& image, float scale)
     const auto separators = findSeparators(image, scale);
     return std::abs(separators.left - expectedCentre(c_separatorLeft, scale)) < 0.6 &&
            std::abs(separators.right - expectedCentre(c_separatorRight, scale)) < 0.6;
-}
-
-// AddressSanitizer holds freed memory back in its quarantine, so there the
-// resident memory grows with every editor built and freed; it reports every
-// use of a freed editor instead.
-#if defined(__SANITIZE_ADDRESS__)
-#define WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL 0
-#endif
-#endif
-#ifndef WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL
-#define WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL 1
-#endif
-constexpr bool c_residentMemoryIsMeaningful = WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL != 0;
-
-long residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
 }
 
 // A host's audio thread: blocks of noise, paced roughly like a real device,
@@ -349,9 +322,9 @@ TEST_F(BundleEditor, OpeningAndClosingTheViewWhileAudioRunsLeavesNothingBehind)
         HostedEditorWindow::pump(20);
 
         if (round + 1 == c_warmUpRounds)
-            residentAfterWarmUp = residentBytes();
+            residentAfterWarmUp = resident_memory::residentBytes();
     }
-    const auto residentAtEnd = residentBytes();
+    const auto residentAtEnd = resident_memory::residentBytes();
     std::printf(
         "view opened and closed %d times over %ld audio blocks; resident memory %.1f MB after %d, %.1f MB "
         "after %d\n",
@@ -359,7 +332,7 @@ TEST_F(BundleEditor, OpeningAndClosingTheViewWhileAudioRunsLeavesNothingBehind)
         residentAtEnd / 1048576.0, c_rounds);
     // One editor left behind keeps its images, typefaces and window buffer,
     // well over a megabyte: 45 of them could not hide under this margin.
-    if (c_residentMemoryIsMeaningful)
+    if (resident_memory::isMeaningful)
     {
         EXPECT_LT(residentAtEnd - residentAfterWarmUp, 12L * 1024 * 1024);
     }

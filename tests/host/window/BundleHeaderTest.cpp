@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/XTestInput.h"
+#include "support/PluginWindow.h"
 
 // The bundle's window in a host window on the display, clicked with the real
 // pointer through the X server, as a user clicks it.
@@ -44,12 +45,9 @@ TEST(BundleHeader, AClickOnTheMascotMakesThePluginsOutputCarryTheClickSound)
     plugin->prepareToPlay(c_rate, c_block);
     ASSERT_EQ(peakOfNextHalfSecond(*plugin), 0.0f);
 
-    std::unique_ptr<juce::AudioProcessorEditor> window(plugin->createEditorIfNeeded());
+    // The plug-in's view attaches, maps and paints its header.
+    auto window = openPluginWindow(*plugin, 800);
     ASSERT_NE(window, nullptr);
-    window->setTopLeftPosition(0, 0);
-    window->addToDesktop(0);
-    window->setVisible(true);
-    pump(800); // the plug-in's view attaches, maps and paints its header
     ASSERT_EQ(window->getWidth(), 1035);
 
     // Beside the mascot first: nothing plays.
