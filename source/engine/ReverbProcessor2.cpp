@@ -45,6 +45,9 @@ ReverbProcessor2::~ReverbProcessor2()
 void ReverbProcessor2::prepareToPlay(double newSampleRate, int)
 {
     const juce::ScopedLock scopedLock(lock);
+    // Changes made while no audio ran reach the engine here at the latest, at
+    // the rate they were made at, before the new rate resizes every line.
+    applyPendingChanges();
     sampleRate = newSampleRate;
     reserveEngineDelayLines();
     updateEngineSampleRate();
@@ -53,20 +56,43 @@ void ReverbProcessor2::prepareToPlay(double newSampleRate, int)
 void ReverbProcessor2::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const int numSamples = buffer.getNumSamples();
-    if (numSamples == 0)
+    const juce::ScopedTryLock scopedLock(lock);
+    if (!scopedLock.isLocked())
+    {
+        // prepareToPlay is rebuilding the engine on another thread.
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.clear(channel, 0, numSamples);
         return;
+    }
 
-    const juce::ScopedLock scopedLock(lock);
-    engine->processStereo(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
+    applyPendingChanges();
+    if (numSamples > 0)
+        engine->processStereo(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
 }
 
 void ReverbProcessor2::parameterValueChanged(int parameterIndex, float)
 {
-    const juce::ScopedLock scopedLock(lock);
-    // A new multiplier resizes and clears every delay line: the tail stops.
-    if (parameterIndex == sampleRateMultParameter->getParameterIndex())
-        updateEngineSampleRate();
+    // The engine takes the new values at the start of the next block.
+    const int change = parameterIndex == sampleRateMultParameter->getParameterIndex()
+                           ? newParameters | newSampleRateMult
+                           : newParameters;
+    pendingChanges.fetch_or(change, std::memory_order_release);
+}
+
+void ReverbProcessor2::applyPendingChanges()
+{
+    const int changes = pendingChanges.exchange(0, std::memory_order_acquire);
+    if (changes == 0)
+        return;
+
+    // Several changes since the last block arrive as one: the ramps head for
+    // the newest values.
     sendParametersToEngine();
+    // A new multiplier then resizes and clears every delay line (already long
+    // enough for the largest one, so nothing is allocated): the tail stops and
+    // every ramp restarts at its newest target.
+    if ((changes & newSampleRateMult) != 0)
+        updateEngineSampleRate();
 }
 
 void ReverbProcessor2::parameterGestureChanged(int, bool) {}

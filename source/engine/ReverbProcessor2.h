@@ -2,11 +2,14 @@
 
 #include "kivo/Processor.h"
 
+#include <atomic>
 #include <memory>
 
 // The stereo reverb of the signal chain: a DSP node with six parameters of its
-// own, which it hands to its engine whenever one of them changes. The engine is
-// guarded by a lock shared by processing, preparation and parameter changes.
+// own, which it hands to its engine. A parameter change, on whichever thread it
+// comes, only records that the engine needs the new values; the engine takes
+// them at the start of the next block (or the next preparation), so no thread
+// ever waits for another to recompute coefficients or clear delay lines.
 class ReverbProcessor2 : public kivo::Processor, public juce::AudioProcessorParameter::Listener
 {
 public:
@@ -17,10 +20,13 @@ public:
 
     void prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock) override;
 
-    // Replaces channels 0 and 1 by the reverb of their sum; further channels are left alone.
+    // Replaces channels 0 and 1 by the reverb of their sum; further channels are
+    // left alone. Parameter changes recorded since the last block are applied
+    // first, even for a block of no samples.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using kivo::Processor::processBlock;
 
+    // Safe from any thread: neither locks nor allocates, and leaves the engine alone.
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
@@ -32,11 +38,26 @@ public:
     juce::AudioParameterFloat* densityParameter = nullptr;
     juce::AudioParameterFloat* sampleRateMultParameter = nullptr;
 
+    // Held by prepareToPlay while it rebuilds the engine. The audio thread only
+    // tries it: a host must not process while it prepares, but should one do
+    // so, that block comes out silent instead of waiting.
     juce::CriticalSection lock;
     double sampleRate = 44100.0;
+    // Used by whichever thread holds lock: the audio thread in processBlock, or
+    // the host's thread in prepareToPlay.
     std::unique_ptr<Reverb> engine;
 
 private:
+    enum PendingChange
+    {
+        newParameters = 1,
+        newSampleRateMult = 2
+    };
+
+    // Hands the engine the values changed since it last took them; called only
+    // with lock held.
+    void applyPendingChanges();
+
     // The delay lines are sized from the host rate scaled by 2 ^ sampleRateMult.
     void updateEngineSampleRate();
     // Gives every delay line room for the largest multiplier at the host rate,
@@ -44,6 +65,9 @@ private:
     // allocates.
     void reserveEngineDelayLines();
     void sendParametersToEngine();
+
+    // PendingChange flags raised by parameterValueChanged and taken by applyPendingChanges.
+    std::atomic<int> pendingChanges{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ReverbProcessor2)
 };

@@ -13,7 +13,12 @@ SpectrogramData::~SpectrogramData() = default;
 
 void SpectrogramData::pushData(const juce::AudioBuffer<float>& buffer)
 {
-    const juce::ScopedLock scopedLock(lock);
+    // The audio thread must not wait for the reader's transform of fftSize
+    // points. The feed serves the display only, so a push that finds the reader
+    // busy leaves its samples out of it; the audio itself is not touched.
+    const juce::ScopedTryLock scopedLock(lock);
+    if (!scopedLock.isLocked())
+        return;
 
     const auto count = std::min(fftSize - writeIndex, buffer.getNumSamples());
     const auto numChannels = buffer.getNumChannels();

@@ -18,11 +18,13 @@ public:
 
     // Called on the audio thread once per block. Fills the current block and,
     // when it is full, makes it the ready one; samples past the end of the block
-    // being filled are dropped, so at most one block completes per call.
+    // being filled are dropped, so at most one block completes per call. Never
+    // waits: while the reader holds the lock, the call drops its samples.
     void pushData(const juce::AudioBuffer<float>& buffer);
 
-    // Guards every member below; held by the writer for one push and by the
-    // reader while it transforms and reads the ready block.
+    // Guards every member below; held by the writer for one push (it only
+    // tries to take it) and by the reader while it transforms and reads the
+    // ready block.
     juce::CriticalSection lock;
     static constexpr int fftOrder = 11;
     static constexpr int fftSize = 1 << fftOrder;

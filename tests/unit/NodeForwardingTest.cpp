@@ -13,6 +13,14 @@ void setHost(juce::AudioParameterFloat* parameter, float realValue)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
 }
 
+// The reverb's engine takes its parameters at the start of the node's next block.
+void takeReverbParameterChanges(ReverbProcessor2& reverb)
+{
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer midi;
+    reverb.processBlock(empty, midi);
+}
+
 class NodeForwarding : public ::testing::Test
 {
 protected:
@@ -50,6 +58,7 @@ TEST_F(NodeForwarding, TheReverbStartsFromTheHostDefaultsToo)
 {
     const auto& reverb = processor.reverb;
     EXPECT_FLOAT_EQ(reverb.decayTimeParameter->get(), 1.49f); // the node's own default is 1.0 s
+    takeReverbParameterChanges(processor.reverb);
     EXPECT_FLOAT_EQ(reverb.engine->parameters.decayTime, 1.49f);
     EXPECT_FLOAT_EQ(reverb.roomSizeParameter->get(), 0.5f);
     EXPECT_FLOAT_EQ(reverb.dampingParameter->get(), 0.5f);
@@ -110,6 +119,7 @@ TEST_F(NodeForwarding, ReverbParametersTravelByPositionIntoTheirOwnRanges)
     }
 
     // The node hands each change on to its engine.
+    takeReverbParameterChanges(reverb);
     EXPECT_FLOAT_EQ(reverb.engine->parameters.roomSize, 0.3f);
     EXPECT_FLOAT_EQ(reverb.engine->parameters.decayTime, 3.7f);
     EXPECT_NEAR(reverb.engine->sampleRate, 44100.0 * std::pow(2.0, 0.25), 1e-6);
@@ -128,6 +138,7 @@ TEST_F(NodeForwarding, TheHostDecayTimeSharesTheNodesRange)
 TEST_F(NodeForwarding, ParametersReadByTheChainItselfLeaveTheNodesAlone)
 {
     const auto before = nodeValues();
+    takeReverbParameterChanges(processor.reverb);
     const auto engineBefore = processor.reverb.engine->parameters;
 
     setHost(processor.dryParameter, 0.3f);
@@ -137,6 +148,7 @@ TEST_F(NodeForwarding, ParametersReadByTheChainItselfLeaveTheNodesAlone)
     processor.bypassParameter->setValueNotifyingHost(1.0f);
 
     EXPECT_EQ(nodeValues(), before);
+    takeReverbParameterChanges(processor.reverb);
     EXPECT_EQ(processor.reverb.engine->parameters.decayTime, engineBefore.decayTime);
     EXPECT_EQ(processor.reverb.engine->parameters.roomSize, engineBefore.roomSize);
 }

@@ -214,8 +214,9 @@ void restore(WendrosilAudioProcessor& processor, const juce::MemoryBlock& blob)
 // The three threads of a running host at once, the message thread also
 // loading presets and stepping through them and opening and closing the window. Run under ThreadSanitizer,
 // whose deadlock detector watches the order in which the callback lock, the state tree's lock and the
-// reverb's lock are taken, this shows the engine free of data races and lock-order inversions; in every build
-// it shows that nothing crashes and the output stays finite.
+// spectrum feed's lock are taken, this shows the engine free of data races and lock-order inversions (the
+// reverb's parameter hand-off included); in every build it shows that nothing crashes and the output stays
+// finite.
 TEST(ProcessorStress, AudioAutomationAndMessageThreadsRunAtOnce)
 {
     WendrosilAudioProcessor processor;

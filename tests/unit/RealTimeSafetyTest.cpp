@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -129,5 +131,87 @@ TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPresetWithEvery
     }
     EXPECT_GT(curveEditor.changes, 0);
     presets.removeListener(&presetBar);
+}
+
+// What the curve editor does when it paints the spectrum: it transforms a new
+// block in place under the feed's lock and reads it.
+float readSpectrumLikeTheCurveEditor(SpectrogramData& feed)
+{
+    const juce::ScopedLock lock(feed.lock);
+    if (!feed.consumed)
+    {
+        feed.fft.performFrequencyOnlyForwardTransform(feed.readyBuffer, true);
+        feed.consumed = true;
+    }
+    return feed.readyBuffer[1];
+}
+
+// A lock the audio thread shares with the message thread can keep it waiting
+// for a preset load or a spectrum transform. While the message thread steps
+// through every factory preset and reads the spectrum, the audio thread
+// automates every parameter before each block; the counter sees only the audio
+// thread's own locks inside processBlock (the host's callback lock and the
+// automation's notifications lie outside).
+TEST(RealTimeSafety, NoBlockingLockInProcessBlockUnderConcurrencyWithPresetLoadsAndSpectrumReads)
+{
+    WendrosilAudioProcessor processor;
+    processor.prepareToPlay(c_rate, c_block);
+    auto& presets = *processor.presetManager;
+    ASSERT_EQ(presets.factoryPresets.size(), 36);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    long locks = 0, allocations = 0;
+    std::thread audio(
+        [&]
+        {
+            juce::Random random(13);
+            const auto input = noise(c_block, random);
+            juce::AudioBuffer<float> block(2, c_block);
+            juce::MidiBuffer midi;
+            const auto& parameters = processor.getParameters();
+            for (int round = 0; !stop.load(); ++round)
+            {
+                for (int index = 0; index < parameters.size(); ++index)
+                {
+                    // Muted now and then only, so that the chain runs.
+                    const float value = parameters[index] == processor.bypassParameter
+                                            ? static_cast<float>(round % 8 == 5)
+                                            : std::fmod(0.37f * static_cast<float>(index + 1) +
+                                                            0.013f * static_cast<float>(round),
+                                                        1.0f);
+                    parameters[index]->setValueNotifyingHost(value);
+                }
+                block.makeCopyOf(input, true);
+
+                const juce::ScopedLock callbackLock(processor.getCallbackLock());
+                allocation_counter::ScopedCheck check;
+                processor.processBlock(block, midi);
+                locks += check.locks();
+                allocations += check.allocations();
+                ++blocks;
+            }
+        });
+
+    float readings = 0.0f;
+    for (const auto& preset : presets.factoryPresets)
+    {
+        presets.setCurrentPreset(preset.id);
+        // A few blocks under each preset, the spectrum read all the while.
+        for (const auto target = blocks.load() + 8; blocks.load() < target;)
+        {
+            readings += readSpectrumLikeTheCurveEditor(processor.spectrogramData);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE(std::isfinite(readings));
+    if (allocation_counter::isAvailable)
+    {
+        EXPECT_EQ(locks, 0) << "over " << blocks.load() << " blocks";
+        EXPECT_EQ(allocations, 0) << "over " << blocks.load() << " blocks";
+    }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "ReverbProcessor2Reverb.h"
+#include "support/LockHeldElsewhere.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -16,6 +17,15 @@ using Reverb = ReverbProcessor2::Reverb;
 void setReal(juce::AudioParameterFloat* parameter, float value)
 {
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// The engine takes parameter changes at the start of the next block; a host's
+// block of no samples is enough.
+void takeParameterChanges(ReverbProcessor2& reverb)
+{
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer midi;
+    reverb.processBlock(empty, midi);
 }
 
 // Runs a stereo signal through the node in blocks of the given size.
@@ -137,11 +147,13 @@ TEST(ReverbProcessor2, CombFeedbackLosesSixtyDecibelsInTheDecayTime)
     EXPECT_NEAR(reverb.engine->combFeedback[7].getTargetValue(), std::pow(0.001f, 1617.0f / 44100.0f), 1e-6f);
 
     setReal(reverb.decayTimeParameter, 10.0f);
+    takeParameterChanges(reverb);
     EXPECT_NEAR(reverb.engine->combFeedback[0].getTargetValue(), std::pow(0.001f, 1116.0f / 441000.0f),
                 1e-6f);
 
     // No decay time: a single echo per comb.
     setReal(reverb.decayTimeParameter, 0.0f);
+    takeParameterChanges(reverb);
     EXPECT_EQ(reverb.engine->combFeedback[0].getTargetValue(), 0.0f);
 }
 
@@ -413,6 +425,7 @@ TEST(ReverbProcessor2, ParameterChangesRampOverTenMillisecondsAtTheScaledRate)
     setReal(reverb.sampleRateMultParameter, 0.5f);
     reverb.prepareToPlay(44100.0, 512);
     setReal(reverb.widthParameter, 0.0f);
+    takeParameterChanges(reverb);
 
     // Width 0 sends half of each channel's combs to the other: wet gains 1.5 and 1.5.
     auto& engine = *reverb.engine;
@@ -426,5 +439,29 @@ TEST(ReverbProcessor2, ParameterChangesRampOverTenMillisecondsAtTheScaledRate)
     one.clear();
     processInBlocks(reverb, one, 1);
     EXPECT_FALSE(engine.wetGain2.isSmoothing());
+}
+
+// Preparation holds the engine while it rebuilds it. A host must not process
+// meanwhile; should one do so, the block comes out silent at once rather than
+// waiting, and a change made meanwhile is taken by the next block.
+TEST(ReverbProcessor2, ABlockDuringPreparationIsSilentAndKeepsPendingChanges)
+{
+    ReverbProcessor2 reverb;
+    reverb.prepareToPlay(44100.0, 512);
+    auto sound = noise(4800, 3); // longer than every comb
+    processInBlocks(reverb, sound, 512);
+
+    auto block = noise(512, 4);
+    {
+        const LockHeldElsewhere preparation(reverb.lock);
+        setReal(reverb.decayTimeParameter, 10.0f);
+        processInBlocks(reverb, block, 512);
+    }
+    EXPECT_EQ(peakOf(block), 0.0f);
+
+    processInBlocks(reverb, block, 512);
+    EXPECT_GT(peakOf(block), 0.01f) << "the tail carries on";
+    EXPECT_NEAR(reverb.engine->combFeedback[0].getTargetValue(), std::pow(0.001f, 1116.0f / 441000.0f),
+                1e-6f);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "SpectrogramData.h"
+#include "support/LockHeldElsewhere.h"
 
 #include <gtest/gtest.h>
 
@@ -130,5 +131,23 @@ TEST_F(SpectrumFeed, MessagesMergeUntilDelivered)
     feed.pushData(block);
     feed.dispatchPendingMessages();
     EXPECT_EQ(counter.messages, 1);
+}
+
+// The audio thread never waits for the reader's transform: a push that finds
+// the lock held drops its samples from the display, and the next one carries on.
+TEST_F(SpectrumFeed, APushWhileTheReaderHoldsTheLockDropsItsSamples)
+{
+    push(512);
+    {
+        const LockHeldElsewhere reader(feed.lock);
+        push(512); // samples 513 to 1024
+    }
+    EXPECT_EQ(feed.writeIndex, 512);
+    EXPECT_EQ(feed.fillBuffer[512], 0.0f);
+
+    push(512);
+    EXPECT_EQ(feed.writeIndex, 1024);
+    EXPECT_EQ(feed.fillBuffer[511], 512.0f);
+    EXPECT_EQ(feed.fillBuffer[512], 1025.0f);
 }
 } // namespace
