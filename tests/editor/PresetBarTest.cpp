@@ -702,11 +702,12 @@ TEST_F(PresetBar, AFavouritesWriteThatFailsKeepsTheFileAndTheNextScanRestoresThe
     EXPECT_TRUE(manager().findPreset("Kick (Drums)").isFavourite);
     EXPECT_EQ(visibleLists().size(), 1);
 }
-// Saves the picture under this name in the folder that WENDROSIL_SCREENSHOTS
+
+// Saves the picture under this name in the folder that WENDROSIL_SCREENSHOT_DIR
 // names, when it names one.
 void keepScreenshot(const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable("WENDROSIL_SCREENSHOTS", {});
+    const auto folder = juce::SystemStats::getEnvironmentVariable("WENDROSIL_SCREENSHOT_DIR", {});
     if (folder.isEmpty())
         return;
     const auto file = juce::File(folder).getChildFile(name);
