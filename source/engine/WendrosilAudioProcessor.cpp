@@ -227,13 +227,17 @@ void WendrosilAudioProcessor::releaseResources()
     if (soundResampler != nullptr)
         soundResampler->releaseResources();
 
-    // No block will lower the levels until processing starts again.
-    for (auto& level : meterLevels)
-        level = 0.0f;
+    clearMeterLevels();
 }
 
 void WendrosilAudioProcessor::reset()
 {
+    clearMeterLevels();
+}
+
+void WendrosilAudioProcessor::clearMeterLevels()
+{
+    // No block will lower the levels until processing starts again.
     for (auto& level : meterLevels)
         level = 0.0f;
 }

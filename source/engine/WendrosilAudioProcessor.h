@@ -112,6 +112,7 @@ public:
     void updateVolumeMeters(int firstIndex, const juce::AudioBuffer<float>& block);
 
 private:
+    void clearMeterLevels();
     void loadClickSound();
     void processChunk(juce::AudioBuffer<float>& buffer);
     void mixInClickSound(juce::AudioBuffer<float>& buffer);
