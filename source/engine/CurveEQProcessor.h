@@ -57,6 +57,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay(double newSampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    // Empties every band's filter states.
+    void reset() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;

@@ -19,7 +19,8 @@ void PreDelayLine::reset() noexcept
 void PreDelayLine::setDelay(float delayInSamples) noexcept
 {
     const auto longest = static_cast<float>(getMaximumDelayInSamples());
-    const float delay = std::min(std::max(delayInSamples, 0.0f), longest);
+    // A delay that is not a number is taken as none.
+    const float delay = delayInSamples >= 0.0f ? std::min(delayInSamples, longest) : 0.0f;
     delayInt = static_cast<int>(std::floor(delay));
     delayFrac = delay - static_cast<float>(delayInt);
     if (delayInt >= 1)

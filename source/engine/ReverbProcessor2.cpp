@@ -48,9 +48,19 @@ void ReverbProcessor2::prepareToPlay(double newSampleRate, int)
     // Changes made while no audio ran reach the engine here at the latest, at
     // the rate they were made at, before the new rate resizes every line.
     applyPendingChanges();
-    sampleRate = newSampleRate;
+    sampleRate = kivo::supportedSampleRate(newSampleRate);
     reserveEngineDelayLines();
     updateEngineSampleRate();
+    engine->clear();
+}
+
+void ReverbProcessor2::reset()
+{
+    // Only tried, as processBlock does: whoever holds the lock is preparing
+    // the engine, which clears it anyway.
+    const juce::ScopedTryLock scopedLock(lock);
+    if (scopedLock.isLocked())
+        engine->clear();
 }
 
 void ReverbProcessor2::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -99,7 +109,9 @@ void ReverbProcessor2::parameterGestureChanged(int, bool) {}
 
 void ReverbProcessor2::updateEngineSampleRate()
 {
-    const double multiplier = std::pow(2.0, static_cast<double>(sampleRateMultParameter->get()));
+    const auto& range = sampleRateMultParameter->getNormalisableRange();
+    const float exponent = juce::jlimit(range.start, range.end, sampleRateMultParameter->get());
+    const double multiplier = std::pow(2.0, static_cast<double>(exponent));
     engine->setSampleRate(multiplier * sampleRate, sampleRate);
 }
 

@@ -18,7 +18,10 @@ public:
     ReverbProcessor2();
     ~ReverbProcessor2() override;
 
+    // Prepares for the nearest rate the nodes are built for and clears the engine.
     void prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    // Clears the engine, so that nothing played before sounds again.
+    void reset() override;
 
     // Replaces channels 0 and 1 by the reverb of their sum; further channels are
     // left alone. Parameter changes recorded since the last block are applied

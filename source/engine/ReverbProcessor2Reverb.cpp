@@ -187,19 +187,46 @@ ReverbProcessor2::Reverb::Reverb()
     setSampleRate(44100.0, 44100.0);
 }
 
+namespace
+{
+// A tuning at 44100 Hz scaled to a whole rate, rounded down; the product is
+// taken in 64 bits, so that no rate overflows it, and no line is shorter than
+// one sample, so that every line advances.
+int scaledLength(std::int32_t wholeRate, int tuning) noexcept
+{
+    const auto length = static_cast<std::int64_t>(wholeRate) * tuning / 44100;
+    return static_cast<int>(std::max<std::int64_t>(length, 1));
+}
+
+// The rates the engine takes: one that is not a positive number is taken as
+// 44100 Hz, and none beyond what the node asks for at its highest rate.
+double usableRate(double rate) noexcept
+{
+    constexpr double highest = 4.0 * kivo::c_highestSampleRate;
+    return rate >= 1.0 ? std::min(rate, highest) : kivo::c_fallbackSampleRate;
+}
+
+// A parameter value the engine can use: within its range, and the fallback
+// when it is not a number.
+float within(float value, float lowest, float highest, float fallback) noexcept
+{
+    return std::isnan(value) ? fallback : std::min(std::max(value, lowest), highest);
+}
+} // namespace
+
 int ReverbProcessor2::Reverb::combLength(std::int32_t wholeRate, int channel, int k) noexcept
 {
-    return (wholeRate * (combTunings[k] + channel * rightChannelOffset)) / 44100;
+    return scaledLength(wholeRate, combTunings[k] + channel * rightChannelOffset);
 }
 
 int ReverbProcessor2::Reverb::allPassLength(std::int32_t wholeRate, int channel, int j) noexcept
 {
-    return (wholeRate * (allPassTunings[j] + channel * rightChannelOffset)) / 44100;
+    return scaledLength(wholeRate, allPassTunings[j] + channel * rightChannelOffset);
 }
 
 void ReverbProcessor2::Reverb::reserveForScaledRate(double largestScaledRate)
 {
-    const auto n = static_cast<std::int32_t>(largestScaledRate);
+    const auto n = static_cast<std::int32_t>(usableRate(largestScaledRate));
     for (int c = 0; c < numChannels; ++c)
     {
         for (int k = 0; k < numCombs; ++k)
@@ -211,8 +238,9 @@ void ReverbProcessor2::Reverb::reserveForScaledRate(double largestScaledRate)
 
 void ReverbProcessor2::Reverb::setSampleRate(double scaledRate, double realRate)
 {
+    scaledRate = usableRate(scaledRate);
     sampleRate = scaledRate;
-    realSampleRate = realRate;
+    realSampleRate = usableRate(realRate);
     settledRoomSize = -1.0f;
 
     const auto n = static_cast<std::int32_t>(scaledRate);
@@ -245,9 +273,40 @@ void ReverbProcessor2::Reverb::setSampleRate(double scaledRate, double realRate)
     updateCombFeedback();
 }
 
+void ReverbProcessor2::Reverb::clear()
+{
+    for (auto& channelLines : comb)
+        for (auto& line : channelLines)
+        {
+            line.buffer.clear(static_cast<size_t>(line.bufferSize));
+            line.bufferIndex = 0;
+        }
+    for (auto& channelLines : allPass)
+        for (auto& line : channelLines)
+        {
+            line.buffer.clear(static_cast<size_t>(line.bufferSize));
+            line.bufferIndex = 0;
+        }
+    combStates = CombStates{};
+
+    for (auto* ramp : {&smoothedDamping, &smoothedRoomSize, &smoothedDensity, &dryGain, &wetGain1, &wetGain2})
+        ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+    for (auto& ramp : combFeedback)
+        ramp.setCurrentAndTargetValue(ramp.getTargetValue());
+}
+
 void ReverbProcessor2::Reverb::setParameters(const Parameters& newParameters)
 {
-    const auto& p = newParameters;
+    // Whatever arrives, the engine works on values within their ranges.
+    Parameters p = newParameters;
+    p.roomSize = within(p.roomSize, 0.0f, 1.0f, 0.5f);
+    p.damping = within(p.damping, 0.0f, 1.0f, 0.5f);
+    p.wetLevel = within(p.wetLevel, 0.0f, 1.0f, 0.33f);
+    p.dryLevel = within(p.dryLevel, 0.0f, 1.0f, 0.4f);
+    p.width = within(p.width, 0.0f, 1.0f, 1.0f);
+    p.freezeMode = within(p.freezeMode, 0.0f, 1.0f, 0.0f);
+    p.density = within(p.density, 0.0f, 1.0f, 1.0f);
+    p.decayTime = within(p.decayTime, 0.0f, 10.0f, 1.0f);
     const bool frozen = p.freezeMode >= 0.5f;
 
     dryGain.setTargetValue(p.dryLevel * 2.0f);

@@ -89,12 +89,19 @@ public:
     void reserveForScaledRate(double largestScaledRate);
 
     // Resizes and clears every line and restarts every ramp from its target.
+    // The rates are taken as 44100 Hz when they are not positive numbers.
     void setSampleRate(double scaledRate, double realRate);
+
+    // Silences the engine: every line, the combs' feedback and low-pass
+    // states, and every ramp settled at its target. Never allocates.
+    void clear();
 
     // Line lengths at a scaled rate truncated to whole hertz, in 32-bit
     // integer arithmetic: the tuning at 44100 Hz scaled, rounded down.
     static int combLength(std::int32_t wholeRate, int channel, int k) noexcept;
     static int allPassLength(std::int32_t wholeRate, int channel, int j) noexcept;
+    // Takes values outside their ranges as the nearest one within, and ones
+    // that are not numbers as the defaults above.
     void setParameters(const Parameters& newParameters);
 
     // Processes both channels in place: each becomes the output of its combs

@@ -40,6 +40,30 @@ std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeIn
     return XmlTreeReader::parse(text, static_cast<size_t>(textLength)); // refuses bad UTF-8 too
 }
 
+// The leading number of a stored value's text, as a document gives it: text
+// that does not start with a number (after blanks and a sign) counts as 0,
+// which is also how "nan" and "inf" count, though the framework's number reader
+// takes them. A number too large for a float counts as the largest one.
+float leadingNumber(const juce::var& stored)
+{
+    const auto withinFloats = [](double number)
+    {
+        if (std::isnan(number))
+            return 0.0f;
+        constexpr double largest = std::numeric_limits<float>::max();
+        return static_cast<float>(juce::jlimit(-largest, largest, number));
+    };
+
+    if (!stored.isString())
+        return withinFloats(static_cast<double>(stored));
+
+    const auto text = stored.toString().trimStart();
+    const auto digits = text.substring(text.startsWithChar('-') || text.startsWithChar('+') ? 1 : 0);
+    const bool startsWithNumber = juce::CharacterFunctions::isDigit(digits[0]) ||
+                                  (digits[0] == '.' && juce::CharacterFunctions::isDigit(digits[1]));
+    return startsWithNumber ? withinFloats(text.getDoubleValue()) : 0.0f;
+}
+
 juce::NormalisableRange<float> skewedRange(float start, float end, float centre)
 {
     return {start, end, 0.0f, skewForCentre(start, end, centre)};
@@ -77,6 +101,10 @@ juce::AudioParameterFloatAttributes twoDecimals(const juce::String& label)
 // the longest pre-delay (250 ms), rounded up to whole seconds. A constant,
 // since the framework's VST3 wrapper does not pass a changed tail on to the host.
 constexpr double c_tailLengthSeconds = 15.0;
+
+// The largest sample magnitude the chain takes in (+100 dBFS): far above any
+// real signal, low enough that the reverb's longest tail cannot overflow.
+constexpr float c_inputCeiling = 100000.0f;
 
 // The side-chain compressor never gets an attack of zero from the host.
 constexpr float c_shortestForwardedAttackMs = 0.1f;
@@ -193,7 +221,11 @@ const juce::String WendrosilAudioProcessor::getName() const
 
 void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate;
+    // At a rate the chain is not built for, the input passes through untouched;
+    // the nodes are still prepared, for the nearest rate they support, so that
+    // every size and coefficient below stays valid.
+    chainRunsAtThisRate = kivo::isSupportedSampleRate(newSampleRate);
+    sampleRate = kivo::supportedSampleRate(newSampleRate);
     for (auto& level : meterLevels)
         level = 0.0f;
 
@@ -219,6 +251,7 @@ void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExp
     }
     soundRestartRequested = false;
     soundPlaying = false;
+    resetChain();
 }
 
 void WendrosilAudioProcessor::releaseResources()
@@ -232,7 +265,19 @@ void WendrosilAudioProcessor::releaseResources()
 
 void WendrosilAudioProcessor::reset()
 {
+    resetChain();
     clearMeterLevels();
+}
+
+void WendrosilAudioProcessor::resetChain()
+{
+    // Nothing of what played before (and nothing a non-finite sample may have
+    // left behind) sounds after a reset or a new preparation.
+    preDelayLine.reset();
+    reverb.reset();
+    sidechainCompressor.reset();
+    limiter.reset();
+    curveEQ.reset();
 }
 
 void WendrosilAudioProcessor::clearMeterLevels()
@@ -278,13 +323,16 @@ void WendrosilAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     mixInClickSound(buffer);
     updateVolumeMeters(0, buffer);
 
-    if (bypassParameter->get())
+    if (bypassParameter->get() || !chainRunsAtThisRate)
     {
         updateVolumeMeters(2, buffer);
         return;
     }
 
     const int numSamples = buffer.getNumSamples();
+    for (int channel = 0; channel < 2; ++channel)
+        limitInput(buffer.getWritePointer(channel), numSamples);
+
     const int numChannels = std::min(buffer.getNumChannels(), dryBlock.getNumChannels());
     juce::AudioBuffer<float> dry(dryBlock.getArrayOfWritePointers(), numChannels, numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
@@ -345,6 +393,20 @@ void WendrosilAudioProcessor::mixInClickSound(juce::AudioBuffer<float>& buffer)
 
     if (soundSource->getNextReadPosition() >= soundSource->getTotalLength())
         soundPlaying = false;
+}
+
+void WendrosilAudioProcessor::limitInput(float* samples, int numSamples) noexcept
+{
+    // A sample that is not a number or infinite enters the chain as silence,
+    // and no finite one beyond the ceiling, so one bad sample from the host
+    // can neither fill the reverb with NaN for good nor with a tail that
+    // outlasts the one reported.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float limited = std::min(std::max(x, -c_inputCeiling), c_inputCeiling);
+        samples[i] = std::abs(x) <= std::numeric_limits<float>::max() ? limited : 0.0f;
+    }
 }
 
 void WendrosilAudioProcessor::applyPreDelay(juce::AudioBuffer<float>& buffer)
@@ -495,8 +557,28 @@ void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBy
 
 void WendrosilAudioProcessor::replaceParameterState(juce::ValueTree newState)
 {
+    storeValuesAsParametersHoldThem(newState);
     appendMissingParameters(newState);
     parameterState->replaceState(newState);
+}
+
+void WendrosilAudioProcessor::storeValuesAsParametersHoldThem(juce::ValueTree& newState) const
+{
+    // Each parameter's value is stored as the number the parameter will hold:
+    // read from the leading number of its text, limited to its range and
+    // rounded to its interval. So a document never brings a value that is not
+    // a number, and what is saved later is the value in its number form.
+    static const juce::Identifier idProperty{"id"}, valueProperty{"value"};
+    for (auto child : newState)
+    {
+        auto* parameter = parameterState->getParameter(child.getProperty(idProperty).toString());
+        if (parameter == nullptr || !child.hasProperty(valueProperty))
+            continue;
+
+        const auto value = leadingNumber(child.getProperty(valueProperty));
+        child.setProperty(valueProperty, parameter->convertFrom0to1(parameter->convertTo0to1(value)),
+                          nullptr);
+    }
 }
 
 void WendrosilAudioProcessor::appendMissingParameters(juce::ValueTree& newState) const

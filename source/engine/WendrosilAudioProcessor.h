@@ -113,6 +113,8 @@ public:
 
 private:
     void clearMeterLevels();
+    void resetChain();
+    static void limitInput(float* samples, int numSamples) noexcept;
     void loadClickSound();
     void processChunk(juce::AudioBuffer<float>& buffer);
     void mixInClickSound(juce::AudioBuffer<float>& buffer);
@@ -125,10 +127,14 @@ private:
     // splits a larger host block into chunks of this size.
     juce::AudioBuffer<float> soundBlock, dryBlock, keyBlock;
     int maximumChunkSize = 0;
+    // False after a prepareToPlay at a rate outside the one the nodes are
+    // built for: blocks then pass through unprocessed.
+    bool chainRunsAtThisRate = true;
     std::atomic<bool> soundRestartRequested{false};
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void appendMissingParameters(juce::ValueTree& newState) const;
+    void storeValuesAsParametersHoldThem(juce::ValueTree& newState) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendrosilAudioProcessor)
 };

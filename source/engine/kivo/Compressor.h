@@ -20,7 +20,10 @@ public:
     explicit Compressor(CompressorType type);
     ~Compressor() override;
 
+    // Prepares for the nearest rate the nodes are built for and resets.
     void prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    // Empties both detectors and settles the make-up gain at its target.
+    void reset() override;
 
     // Compresses channels 0 and 1 in place; needs 4 channels for a side-chain
     // compressor (2 and 3 are the keys of 0 and 1).

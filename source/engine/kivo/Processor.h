@@ -2,10 +2,32 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kivo
 {
+// The sample rates the nodes are built for. A node asked for another rate
+// prepares itself for the nearest one (44.1 kHz for a rate that is not a
+// number), so its delay lengths and coefficients stay valid.
+constexpr double c_lowestSampleRate = 8000.0;
+constexpr double c_highestSampleRate = 768000.0;
+constexpr double c_fallbackSampleRate = 44100.0;
+
+// The rate a node prepares itself for when a host asks for `sampleRate`.
+inline double supportedSampleRate(double sampleRate) noexcept
+{
+    if (!std::isfinite(sampleRate))
+        return c_fallbackSampleRate;
+    return std::min(std::max(sampleRate, c_lowestSampleRate), c_highestSampleRate);
+}
+
+inline bool isSupportedSampleRate(double sampleRate) noexcept
+{
+    return sampleRate >= c_lowestSampleRate && sampleRate <= c_highestSampleRate;
+}
+
 // Base of the in-house DSP nodes. A node is a complete audio processor with its
 // own stereo buses and parameters, but it is driven by its owner, never by a
 // host: every host-facing query gets a neutral answer here.
