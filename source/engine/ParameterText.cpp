@@ -13,6 +13,7 @@ bool isDigit(juce::juce_wchar c)
 {
     return c >= '0' && c <= '9';
 }
+} // namespace
 
 // The number at the start of a text: white space, an optional sign, digits, a
 // decimal point and an exponent; anything else ends it. Unlike the framework's
@@ -51,7 +52,6 @@ double readLeadingNumber(const juce::String& text)
     }
     return number.getDoubleValue();
 }
-} // namespace
 
 juce::String linearGainToDecibelString(float gain, int)
 {

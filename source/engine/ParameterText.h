@@ -14,6 +14,12 @@ extern const juce::String c_infinitySymbol;
 // The value text of a linear gain, in decibels with two decimals ("-13.96", "+1.20", "-∞").
 juce::String linearGainToDecibelString(float gain, int maximumLength);
 
+// The number at the start of a text: white space, an optional sign, digits, a
+// decimal point and an exponent; anything else ends it, and a text without
+// digits there reads as 0. Unlike the framework's own reader it does not
+// accept "inf" or "nan"; a number too large for a double reads as infinite.
+double readLeadingNumber(const juce::String& text);
+
 // Reads a decibel text back as a linear gain; "-inf" and "-∞" give 0.
 float decibelStringToLinearGain(const juce::String& text);
 

@@ -40,28 +40,17 @@ std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeIn
     return XmlTreeReader::parse(text, static_cast<size_t>(textLength)); // refuses bad UTF-8 too
 }
 
-// The leading number of a stored value's text, as a document gives it: text
-// that does not start with a number (after blanks and a sign) counts as 0,
-// which is also how "nan" and "inf" count, though the framework's number reader
-// takes them. A number too large for a float counts as the largest one.
+// The leading number of a stored value's text, as a document gives it:
+// "nan", "inf" and other text that does not start with a number count as 0,
+// and a number too large for a float as the largest one.
 float leadingNumber(const juce::var& stored)
 {
-    const auto withinFloats = [](double number)
-    {
-        if (std::isnan(number))
-            return 0.0f;
-        constexpr double largest = std::numeric_limits<float>::max();
-        return static_cast<float>(juce::jlimit(-largest, largest, number));
-    };
-
-    if (!stored.isString())
-        return withinFloats(static_cast<double>(stored));
-
-    const auto text = stored.toString().trimStart();
-    const auto digits = text.substring(text.startsWithChar('-') || text.startsWithChar('+') ? 1 : 0);
-    const bool startsWithNumber = juce::CharacterFunctions::isDigit(digits[0]) ||
-                                  (digits[0] == '.' && juce::CharacterFunctions::isDigit(digits[1]));
-    return startsWithNumber ? withinFloats(text.getDoubleValue()) : 0.0f;
+    const double number =
+        stored.isString() ? readLeadingNumber(stored.toString()) : static_cast<double>(stored);
+    if (std::isnan(number))
+        return 0.0f;
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(juce::jlimit(-largest, largest, number));
 }
 
 juce::NormalisableRange<float> skewedRange(float start, float end, float centre)

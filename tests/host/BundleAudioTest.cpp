@@ -1,9 +1,12 @@
 #include "support/BundleHost.h"
+#include "support/HangGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -205,5 +208,140 @@ TEST_F(BundleAudio, FactoryPresetsGiveFiniteOutputAtEveryRateAndBlockSize)
                     }
             }
         }
+}
+
+// The reported tail at 48 kHz, in samples.
+constexpr int c_tailSamples = static_cast<int>(15.0 * c_rate);
+
+bool isSilent(const juce::AudioBuffer<float>& audio, int start, float threshold = 1.0e-6f)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = start; i < audio.getNumSamples(); ++i)
+            if (!(std::abs(audio.getSample(channel, i)) <= threshold))
+                return false;
+    return true;
+}
+
+bool isFinite(const juce::AudioBuffer<float>& audio)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (!std::isfinite(audio.getSample(channel, i)))
+                return false;
+    return true;
+}
+
+// Bad samples from the host: the instance neither stays silenced nor rings
+// past its reported tail. A sample that is not finite counts as silence, so
+// the output is exactly that of the same input with the sample at 0; a huge
+// finite one enters at the chain's ceiling.
+TEST_F(BundleAudio, BadInputSamplesLeaveNoTraceBeyondTheirOwnSoundAndDecayWithinTheTail)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Fault
+    {
+        const char* name;
+        float value;    // put at the fault's samples
+        float entersAs; // what the chain takes in its place
+        int length;     // samples from the fault's start
+    };
+    const Fault faults[] = {
+        {"one NaN", nan, 0.0f, 1},
+        {"one -inf", -inf, 0.0f, 1},
+        {"one +inf", inf, 0.0f, 1},
+        {"a NaN block", nan, 0.0f, c_block},
+        {"one 1e30", 1.0e30f, 1.0e5f, 1},
+        {"one FLT_MAX", FLT_MAX, 1.0e5f, 1},
+        {"one -FLT_MAX", -FLT_MAX, -1.0e5f, 1},
+    };
+
+    const int faultStart = 3 * c_block + 100;
+    const int cleanLength = 8 * c_block;
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE(fault.name);
+        auto withFault = noise(cleanLength, 3);
+        auto expected = withFault;
+        for (int i = faultStart; i < faultStart + fault.length; ++i)
+        {
+            withFault.setSample(0, i, fault.value);
+            expected.setSample(0, i, fault.entersAs);
+        }
+
+        auto plugin = load();
+        auto reference = load();
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_NE(reference, nullptr);
+        process(*plugin, withFault);
+        process(*reference, expected);
+        ASSERT_TRUE(isFinite(withFault));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < cleanLength; ++i)
+                ASSERT_EQ(withFault.getSample(channel, i), expected.getSample(channel, i))
+                    << "channel " << channel << ", sample " << i;
+
+        // Silence after it: the tail dies away within the reported tail.
+        juce::AudioBuffer<float> tail(2, c_tailSamples);
+        tail.clear();
+        process(*plugin, tail);
+        ASSERT_TRUE(isFinite(tail));
+        EXPECT_TRUE(isSilent(tail, c_tailSamples - c_block));
+    }
+}
+
+// Resetting or preparing again silences the instance at once: nothing of the
+// old tail comes back, not even from the reverb's filter states.
+TEST_F(BundleAudio, ResetAndNewPreparationMidTailLeaveSilence)
+{
+    for (const bool prepareAgain : {false, true})
+    {
+        SCOPED_TRACE(prepareAgain ? "prepared again" : "reset");
+        auto plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        auto loud = noise(c_block * 8, 5, 1.0f);
+        process(*plugin, loud);
+
+        if (prepareAgain)
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay(c_rate, c_block);
+        }
+        else
+        {
+            plugin->reset();
+        }
+
+        juce::AudioBuffer<float> after(2, static_cast<int>(c_rate)); // a second of silence
+        after.clear();
+        process(*plugin, after);
+        EXPECT_TRUE(isSilent(after, 0, 0.0f));
+    }
+}
+
+// Rates the chain is not built for pass the input through untouched, without
+// hanging or crashing; the ends of the range it is built for process.
+TEST_F(BundleAudio, RatesOutsideTheBuiltRangePassTheInputThrough)
+{
+    for (const double rate : {std::numeric_limits<double>::quiet_NaN(), -48000.0, 0.0, 100.0, 196.0, 4000.0,
+                              7999.0, 8000.0, 768000.0, 768001.0, 1.3e6, 1.0e7})
+    {
+        SCOPED_TRACE(rate);
+        HangGuard guard("processing at " + std::to_string(rate) + " Hz");
+        auto plugin = load(rate, c_block);
+        ASSERT_NE(plugin, nullptr);
+        // A tenth of a second: longer than the reverb's shortest comb at any of these rates.
+        const double tenth = rate > 0.0 ? std::min(rate / 10.0, 100000.0) : 0.0;
+        const auto input = noise(static_cast<int>(tenth) + c_block, 9);
+        auto audio = input;
+        process(*plugin, audio);
+
+        bool unchanged = true;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                unchanged = unchanged && audio.getSample(channel, i) == input.getSample(channel, i);
+        ASSERT_TRUE(isFinite(audio));
+        EXPECT_EQ(unchanged, !(rate >= 8000.0 && rate <= 768000.0));
+    }
 }
 } // namespace
