@@ -37,6 +37,8 @@ std::unique_ptr<juce::XmlElement> readStateDocument(const void* data, int sizeIn
     const auto* text = static_cast<const char*>(data) + headerSize;
     const auto available = std::min(sizeInBytes - headerSize, length);
     const auto textLength = std::find(text, text + available, '\0') - text;
+    if (static_cast<size_t>(textLength) > XmlTreeReader::c_maximumDocumentBytes)
+        return nullptr;
     return XmlTreeReader::parse(text, static_cast<size_t>(textLength)); // refuses bad UTF-8 too
 }
 

@@ -31,6 +31,10 @@ public:
     // would let a document of a few megabytes take minutes to build.
     static constexpr int c_maximumItems = 10000;
 
+    // The longest document text the plug-in reads (its own are a few
+    // kilobytes): a longer state or preset file is taken as damaged.
+    static constexpr size_t c_maximumDocumentBytes = 16 * 1024 * 1024;
+
     // The document's root element, or nothing when the text is refused.
     static std::unique_ptr<juce::XmlElement> parse(const char* utf8, size_t numBytes);
     static std::unique_ptr<juce::XmlElement> parse(const juce::String& text);

@@ -178,6 +178,50 @@ TEST_F(StateBlob, ValuesAreLimitedRoundedAndReadAsLeadingNumbers)
     EXPECT_EQ(processor.dryParameter->get(), 0.0f);
 }
 
+// Texts that are not numbers a user wrote ("nan", "inf", which the
+// framework's number reader takes) restore as other text does, and every
+// value is saved as the number its parameter holds, never as its text.
+TEST_F(StateBlob, NonNumberTextsRestoreAsTextAndValuesAreSavedAsNumbers)
+{
+    for (const char* text : {"nan", "-nan", "NaN", "inf", "-inf", "Infinity"})
+    {
+        SCOPED_TRACE(text);
+        restore(blobWithText(documentWith("Wendrosil", param("dry", "0.5") + param("diffusion", "0.5"))));
+        restore(blobWithText(documentWith("Wendrosil", param("dry", text) + param("diffusion", text))));
+        EXPECT_EQ(processor.dryParameter->get(), 0.0f);
+        EXPECT_EQ(processor.diffusionParameter->get(), 0.0f);
+    }
+
+    restore(blobWithText(documentWith("Wendrosil", param("dry", " 0.25 dB") + param("wet", "1e999") +
+                                                       param("roomSize", "7abc"))));
+    const auto saved = textOf(save());
+    EXPECT_TRUE(saved.contains("<PARAM id=\"dry\" value=\"0.25\"/>")) << saved;
+    EXPECT_TRUE(saved.contains("<PARAM id=\"wet\" value=\"1.0\"/>")) << saved;
+    EXPECT_TRUE(saved.contains("<PARAM id=\"roomSize\" value=\"1.0\"/>")) << saved;
+}
+
+// The state text has the size limit of preset files: a longer one is refused
+// as damaged and changes nothing; one at the limit restores.
+TEST_F(StateBlob, StateTextsOverSixteenMebibytesAreRefused)
+{
+    constexpr size_t limit = 16 * 1024 * 1024;
+    const auto documentOfSize = [](size_t size, const char* wet)
+    {
+        std::string text = documentWith("Wendrosil", param("wet", wet) + "<x a=\"\"/>").toStdString();
+        const auto padding = size - text.size();
+        text.insert(text.size() - std::strlen("\"/></Wendrosil>"), padding, 'a');
+        return text;
+    };
+
+    const auto atLimit = documentOfSize(limit, "0.25");
+    ASSERT_EQ(atLimit.size(), limit);
+    restore(stateBlobWith(atLimit));
+    EXPECT_FLOAT_EQ(processor.wetParameter->get(), 0.25f);
+
+    restore(stateBlobWith(documentOfSize(limit + 1, "0.75")));
+    EXPECT_FLOAT_EQ(processor.wetParameter->get(), 0.25f);
+}
+
 TEST_F(StateBlob, MissingChildrenKeepTheirValueAndAreAppended)
 {
     processor.eqModeParameter->setValueNotifyingHost(1.0f);
