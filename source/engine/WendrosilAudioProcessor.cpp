@@ -97,6 +97,11 @@ constexpr double c_tailLengthSeconds = 15.0;
 // real signal, low enough that the reverb's longest tail cannot overflow.
 constexpr float c_inputCeiling = 100000.0f;
 
+// The most samples the chain works on at once. A host may announce more (or
+// anything at all); its blocks are then processed in chunks of this size, so
+// the working storage stays reasonable whatever it announces.
+constexpr int c_largestChunk = 1 << 16;
+
 // The side-chain compressor never gets an attack of zero from the host.
 constexpr float c_shortestForwardedAttackMs = 0.1f;
 
@@ -220,7 +225,7 @@ void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExp
     for (auto& level : meterLevels)
         level = 0.0f;
 
-    maximumChunkSize = std::max(1, maximumExpectedSamplesPerBlock);
+    maximumChunkSize = juce::jlimit(1, c_largestChunk, maximumExpectedSamplesPerBlock);
     const auto channels = std::max(2, getTotalNumOutputChannels());
     soundBlock.setSize(channels, maximumChunkSize);
     dryBlock.setSize(channels, maximumChunkSize);

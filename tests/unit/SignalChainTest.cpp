@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -125,6 +126,28 @@ TEST_F(SignalChain, PrepareToPlayStopsTheClickSoundAndZeroesTheMeters)
     EXPECT_FALSE(processor.soundPlaying);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(level(i), 0.0f);
+}
+
+// Announced block sizes no chain could allocate for, or none at all, are
+// taken as the nearest workable size; the blocks still come out as in a
+// chain prepared for them.
+TEST_F(SignalChain, AnyAnnouncedBlockSizeIsWorkable)
+{
+    auto input = noise(3 * c_block, 4);
+    auto reference = input;
+    process(reference);
+
+    for (const int announced : {0, -1, 1, std::numeric_limits<int>::max()})
+    {
+        SCOPED_TRACE(announced);
+        WendrosilAudioProcessor other;
+        other.prepareToPlay(c_rate, announced);
+        auto audio = input;
+        other.processBlock(audio, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_NEAR(audio.getSample(channel, i), reference.getSample(channel, i), 1.0e-6f) << i;
+    }
 }
 
 TEST_F(SignalChain, BlocksLargerThanAnnouncedAreProcessedLikeSmallOnes)
