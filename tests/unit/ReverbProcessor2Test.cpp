@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -346,6 +347,71 @@ TEST(ReverbProcessor2, StaysFiniteAtLowHostRatesForEveryRoomSize)
             EXPECT_GT(peak, 0.01f);
         }
     }
+}
+
+// Whatever rates and values reach the engine directly, its lines keep a
+// length it can run (at least one sample, without overflow) and its output
+// stays finite: rates that are not positive numbers count as 44.1 kHz, values
+// that are not numbers as the defaults, others as the nearest within range.
+TEST(ReverbProcessor2, EngineKeepsUsableLinesAndValuesWhateverItIsGiven)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double rates[] = {
+        std::numeric_limits<double>::quiet_NaN(), -48000.0, 0.0, 1.0, 100.0, 2.0e6, 1.0e12};
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE(rate);
+        Reverb engine;
+        engine.reserveForScaledRate(rate);
+        engine.setSampleRate(rate, rate);
+        EXPECT_TRUE(engine.sampleRate >= 1.0 && engine.realSampleRate >= 1.0);
+        for (int c = 0; c < Reverb::numChannels; ++c)
+        {
+            for (const auto& line : engine.comb[c])
+                EXPECT_TRUE(line.bufferSize >= 1 && line.bufferSize <= line.capacity) << line.bufferSize;
+            for (const auto& line : engine.allPass[c])
+                EXPECT_TRUE(line.bufferSize >= 1 && line.bufferSize <= line.capacity) << line.bufferSize;
+        }
+
+        Reverb::Parameters hostile;
+        hostile.roomSize = nan;
+        hostile.damping = -3.0f;
+        hostile.width = 7.0f;
+        hostile.density = nan;
+        hostile.decayTime = std::numeric_limits<float>::infinity();
+        hostile.wetLevel = 1.0f;
+        hostile.dryLevel = nan;
+        engine.setParameters(hostile);
+
+        auto signal = noise(4096, 2);
+        engine.processStereo(signal.getWritePointer(0), signal.getWritePointer(1), signal.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_TRUE(std::isfinite(signal.getSample(c, i))) << c << " " << i;
+    }
+
+    // The lengths at the rates the node is built for are the tunings scaled, as before.
+    EXPECT_EQ(Reverb::combLength(44100, 0, 0), 1116);
+    EXPECT_EQ(Reverb::combLength(1086116, 1, 7), (1086116LL * (1617 + 23)) / 44100);
+    EXPECT_EQ(Reverb::allPassLength(100, 0, 3), 1);
+}
+
+// Clearing leaves nothing behind: after it, silence in gives silence out, at
+// once and for good, however loud the tail was.
+TEST(ReverbProcessor2, ResetLeavesSilenceBehind)
+{
+    ReverbProcessor2 reverb;
+    setReal(reverb.decayTimeParameter, 10.0f);
+    reverb.prepareToPlay(48000.0, 512);
+    auto loud = noise(48000, 3);
+    processInBlocks(reverb, loud, 512);
+
+    reverb.reset();
+    juce::AudioBuffer<float> silence(2, 48000);
+    silence.clear();
+    processInBlocks(reverb, silence, 512);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(firstNonZero(silence, c), -1);
 }
 
 struct NodeParameterRow
