@@ -32,6 +32,8 @@ HeaderPaintBench HeaderFrameAgainstGradientFill 4.0
 CompressorBench DuckerAgainstJuceCompressor 1.5
 CompressorBench LimiterAgainstJuceCompressor 0.5
 PreDelayLineBench BlockwiseAgainstFrameworkDelayLine 0.4
+StateBench RestoreLargestAcceptedStateAgainstFrameworkReader 6.0
+StateBench SaveLargestAcceptedStateAgainstFrameworkWriter 3.0
 "
 
 programs=()

@@ -29,7 +29,7 @@ public:
     // framework's tree more the more there are (names are pooled in a sorted
     // array, attributes are found by walking a list), so an unbounded count
     // would let a document of a few megabytes take minutes to build.
-    static constexpr int c_maximumItems = 10000;
+    static constexpr int c_maximumItems = 2000;
 
     // The longest document text the plug-in reads (its own are a few
     // kilobytes): a longer state or preset file is taken as damaged.
