@@ -224,8 +224,8 @@ juce::StringArray PresetManager::findUserPresetNames() const
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + c_presetExtension))
     {
         const auto name = file.getFileName().dropLastCharacters(c_presetExtension.length());
-        const auto path = presetPathFor(name);
-        if (getPresetFile(name) != juce::File() && UserFileReader::isRegularFile(juce::File(path)))
+        const auto givenBack = getPresetFile(name);
+        if (givenBack != juce::File() && UserFileReader::isRegularFile(givenBack))
             names.add(name);
     }
     return names;
