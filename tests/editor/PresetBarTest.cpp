@@ -751,6 +751,23 @@ TEST_F(PresetBar, AFavouritesWriteThatFailsKeepsTheFileAndTheNextScanRestoresThe
     waitPastDoubleClick();
     harness->click(c_boxFirstButton);
     EXPECT_EQ(openBox(), nullptr);
+
+    // From the search, the box closes the search too.
+    harness->click(c_search);
+    typeText("Snare");
+    EditorHarness::pump(50);
+    FileSizeLimit::set(16);
+    harness->click(rowPoint("Snare (Drums)", 45.0f));
+    FileSizeLimit::set(RLIM_INFINITY);
+    EditorHarness::pump(50);
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_TRUE(openBox()->isCurrentlyModal());
+    EXPECT_FALSE(bar().searchField.isVisible());
+    EXPECT_TRUE(visibleLists().isEmpty());
+    waitPastDoubleClick();
+    harness->click(c_boxFirstButton);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_FALSE(bar().isCurrentlyModal());
 }
 
 TEST_F(PresetBar, ChoosingAPresetThatFailsToLoadShowsWhyAndTheArrowsStepPastIt)

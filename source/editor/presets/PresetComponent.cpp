@@ -227,7 +227,8 @@ void PresetComponent::showFailure(const juce::String& title, const PresetExcepti
     // over it would keep the box from its clicks.
     reshowPending = false;
     reshowRestoresSearch = false;
-    if (isCurrentlyModal(true))
+    // A list closed to be refiltered has already let the bar's modal state go.
+    if (isCurrentlyModal(true) || searchField.isVisible())
         inputAttemptWhenModal();
     if (isMenuShowing)
         juce::PopupMenu::dismissAllActiveMenus();
