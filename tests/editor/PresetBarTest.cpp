@@ -413,6 +413,8 @@ TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
          "enter a different name."},
         {"a/b", "Preset name must be a valid file name, and cannot contain the character '/'."},
         {"x:y?", "Preset name must be a valid file name, and cannot contain the character ':'."},
+        {"Tab\tStop", "Preset name must be a valid file name, and cannot contain control characters."},
+        {"Bell\x07", "Preset name must be a valid file name, and cannot contain control characters."},
     };
 
     for (const auto& c : cases)
@@ -438,6 +440,42 @@ TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
 
     EXPECT_TRUE(home.presetFolder().findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
     EXPECT_TRUE(manager().userPresets.isEmpty());
+}
+
+TEST_F(PresetBar, NameLengthIsCountedInBytesAndANameAtTheLimitIsSaved)
+{
+    const auto repeated = [](const char* utf8, int times)
+    {
+        juce::String text;
+        for (int i = 0; i < times; ++i)
+            text += juce::String::fromUTF8(utf8);
+        return text;
+    };
+    const juce::String tooLong{"Preset name is too long: it can take at most 128 bytes, and a character "
+                               "beyond plain ASCII takes two to four."};
+
+    for (const auto& name : {repeated("a", 129), repeated("\xC3\xA9", 65), repeated("\xC3\xA9", 128)})
+    {
+        SCOPED_TRACE(name.length());
+        openSaveDialogWith(name);
+        harness->click(c_saveButton);
+        auto* box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->messageLabel.getText(), tooLong);
+        waitPastDoubleClick();
+        harness->click(c_boxFirstButton);
+        harness->click(c_cancelButton);
+    }
+    EXPECT_FALSE(home.presetFolder().exists());
+
+    // 64 accented letters are 128 bytes: within the limit.
+    const auto atTheLimit = repeated("\xC3\xA9", 64);
+    openSaveDialogWith(atTheLimit);
+    harness->click(c_saveButton);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(bar().saveDialog, nullptr);
+    EXPECT_TRUE(juce::File(home.presetFolder().getFullPathName() + "/" + atTheLimit + ".xml").existsAsFile());
+    EXPECT_EQ(manager().currentPreset.name, atTheLimit);
 }
 
 TEST_F(PresetBar, ANameStartingWithTildeIsSavedInsideThePresetFolder)
@@ -501,7 +539,9 @@ TEST_F(PresetBar, OverwritingInAnotherLetterCaseWritesTheListedPresetsFile)
 
 TEST_F(PresetBar, AFailedSaveShowsTheWarningAndKeepsTheDialog)
 {
-    const auto file = home.presetFolder().getFullPathName() + "/Locked.xml";
+    // A name beyond ASCII: the warning shows it as it was typed.
+    const auto name = juce::String::fromUTF8("Verrouill\xC3\xA9");
+    const auto file = home.presetFolder().getFullPathName() + "/" + name + ".xml";
     const auto dataFolder = home.presetFolder().getParentDirectory();
 
     struct Case
@@ -534,7 +574,7 @@ TEST_F(PresetBar, AFailedSaveShowsTheWarningAndKeepsTheDialog)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        openSaveDialogWith("Locked");
+        openSaveDialogWith(name);
         c.prepare();
         harness->click(c_saveButton);
         c.undo();
@@ -548,7 +588,7 @@ TEST_F(PresetBar, AFailedSaveShowsTheWarningAndKeepsTheDialog)
         closeModalLeftovers();
 
         ASSERT_NE(bar().saveDialog, nullptr);
-        EXPECT_EQ(bar().saveDialog->nameEditor.getText(), "Locked");
+        EXPECT_EQ(bar().saveDialog->nameEditor.getText(), name);
         EXPECT_FALSE(juce::File(file).exists());
         EXPECT_TRUE(manager().userPresets.isEmpty());
         EXPECT_EQ(manager().currentPreset.name, "Default");
@@ -700,7 +740,72 @@ TEST_F(PresetBar, AFavouritesWriteThatFailsKeepsTheFileAndTheNextScanRestoresThe
     EditorHarness::pump(50);
     EXPECT_FALSE(manager().findPreset("Small Room (General)").isFavourite);
     EXPECT_TRUE(manager().findPreset("Kick (Drums)").isFavourite);
-    EXPECT_EQ(visibleLists().size(), 1);
+
+    // The window says why, in place of the list.
+    auto* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->titleLabel.getText(), "Problem whilst saving favourites");
+    EXPECT_EQ(box->messageLabel.getText(), "Failed to write favourites.txt file");
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_TRUE(box->isCurrentlyModal());
+    waitPastDoubleClick();
+    harness->click(c_boxFirstButton);
+    EXPECT_EQ(openBox(), nullptr);
+
+    // From the search, the box closes the search too.
+    harness->click(c_search);
+    typeText("Snare");
+    EditorHarness::pump(50);
+    FileSizeLimit::set(16);
+    harness->click(rowPoint("Snare (Drums)", 45.0f));
+    FileSizeLimit::set(RLIM_INFINITY);
+    EditorHarness::pump(50);
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_TRUE(openBox()->isCurrentlyModal());
+    EXPECT_FALSE(bar().searchField.isVisible());
+    EXPECT_TRUE(visibleLists().isEmpty());
+    waitPastDoubleClick();
+    harness->click(c_boxFirstButton);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_FALSE(bar().isCurrentlyModal());
+}
+
+TEST_F(PresetBar, ChoosingAPresetThatFailsToLoadShowsWhyAndTheArrowsStepPastIt)
+{
+    writePreset("Alpha", {{"wet", "0.25"}});
+    const auto broken = home.presetFolder().getChildFile("Broken.xml");
+    writeBytes(broken, "damaged");
+    writePreset("Gamma", {{"wet", "0.75"}});
+    manager().updateUserPresets();
+
+    // Through the search, since user presets lie below the fold.
+    harness->click(c_search);
+    typeText("Broken");
+    EditorHarness::pump(50);
+    ASSERT_EQ(rowNames(), juce::StringArray({"Broken"}));
+    harness->click(rowPoint("Broken", 100.0f));
+    EditorHarness::pump(50);
+
+    auto* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->titleLabel.getText(), "Problem whilst loading preset");
+    EXPECT_EQ(box->messageLabel.getText(),
+              "File '" + broken.getFullPathName() + "' is not a valid preset document");
+    EXPECT_TRUE(box->isCurrentlyModal());
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_FALSE(bar().searchField.isVisible());
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    waitPastDoubleClick();
+    harness->click(c_boxFirstButton);
+    EXPECT_EQ(openBox(), nullptr);
+
+    // The arrows go past it both ways, without a box.
+    manager().setCurrentPreset(manager().findPreset("Gamma").id);
+    harness->click(c_previous);
+    EXPECT_EQ(manager().currentPreset.name, "Alpha");
+    harness->click(c_next);
+    EXPECT_EQ(manager().currentPreset.name, "Gamma");
+    EXPECT_EQ(openBox(), nullptr);
 }
 
 // Saves the picture under this name in the folder that WENDROSIL_SCREENSHOT_DIR

@@ -7,38 +7,15 @@
 
 #include "support/XTestInput.h"
 #include "support/PluginWindow.h"
+#include "support/TemporaryHome.h"
 
 namespace
 {
-// HOME, and with it the plug-in's preset folder, in a fresh temporary folder.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        folder.createDirectory();
-        previous = juce::SystemStats::getEnvironmentVariable("HOME", {});
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File presetFolder() const { return folder.getChildFile(".config/Wendrosil/Presets"); }
-
-private:
-    const juce::File folder{juce::File::createTempFile("wendrosil-home")};
-    juce::String previous;
-};
+using preset_test::TemporaryHome;
 
 float wetOf(juce::AudioPluginInstance& plugin)
 {
-    const auto state = bundle_host::pluginStateOf(plugin);
-    return state == nullptr
-               ? -1.0f
-               : static_cast<float>(state->getChildByAttribute("id", "wet")->getDoubleAttribute("value"));
+    return bundle_host::stateValueOf(plugin, "wet");
 }
 
 TEST(BundlePresetSave, APresetSavedFromTheWindowLoadsInANewInstance)

@@ -67,4 +67,13 @@ inline std::unique_ptr<juce::XmlElement> pluginStateOf(juce::AudioPluginInstance
     pluginBlob.fromBase64Encoding(wrapper->getChildByName("IComponent")->getAllSubText());
     return juce::AudioProcessor::getXmlFromBinary(pluginBlob.getData(), (int)pluginBlob.getSize());
 }
+
+// The real value the plug-in's saved state holds for the parameter; -1 when
+// the state or the parameter is missing.
+inline float stateValueOf(juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    const auto state = pluginStateOf(plugin);
+    const auto* element = state == nullptr ? nullptr : state->getChildByAttribute("id", id);
+    return element == nullptr ? -1.0f : static_cast<float>(element->getDoubleAttribute("value"));
+}
 } // namespace bundle_host

@@ -135,6 +135,8 @@ void PopupMenuItemComponent::mouseDown(const juce::MouseEvent& e)
         catch (const PresetException& failure)
         {
             std::cout << failure.what() << std::endl;
+            if (self != nullptr && onFailure)
+                onFailure(failure);
             return;
         }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "presets/PresetException.h"
 #include "presets/PresetInfo.h"
 
 #include <functional>
@@ -32,6 +33,8 @@ public:
     // Called by a press on the name just before the row chooses its preset
     // and the list closes under the pointer.
     std::function<void()> onChoose;
+    // Called with the failure when the star's change could not be written.
+    std::function<void(const PresetException&)> onFailure;
 
     static juce::Path s_trashIcon;
     static juce::Path s_starOutlineIcon;

@@ -1,5 +1,6 @@
 #include "PresetComponent.h"
 
+#include "DialogBox.h"
 #include "DoubleClickShield.h"
 #include "PopupMenuItemComponent.h"
 #include "SavePresetDialog.h"
@@ -24,6 +25,8 @@ const juce::Colour c_purple(0xFF53229A);
 const juce::Colour c_separatorColour(0x1A000000);
 const juce::String c_searchPlaceholder{"Enter search term"};
 const juce::String c_noPresetsFound{"No presets found"};
+const juce::String c_loadFailureTitle{"Problem whilst loading preset"};
+const juce::String c_favouriteFailureTitle{"Problem whilst saving favourites"};
 
 juce::Colour hoverTint()
 {
@@ -210,8 +213,28 @@ void PresetComponent::stepPreset(int offset)
     }
     catch (const PresetException& failure)
     {
-        logFailure(failure); // the current preset and the parameters stay as they were
+        // Only when no other preset loads: the current preset and the
+        // parameters stay as they were.
+        showFailure(c_loadFailureTitle, failure);
     }
+}
+
+void PresetComponent::showFailure(const juce::String& title, const PresetException& failure)
+{
+    logFailure(failure);
+
+    // The box takes the place of the list and the search: a list reopened
+    // over it would keep the box from its clicks.
+    reshowPending = false;
+    reshowRestoresSearch = false;
+    // A list closed to be refiltered has already let the bar's modal state go.
+    if (isCurrentlyModal(true) || searchField.isVisible())
+        inputAttemptWhenModal();
+    if (isMenuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+
+    if (auto* editor = findEditor())
+        DialogBox::showModal(*editor, title, failure.message, {"OK"}, nullptr, DialogBox::ShownBy::mouse);
 }
 
 void PresetComponent::openSaveDialog()
@@ -365,6 +388,11 @@ void PresetComponent::populateList()
                     if (auto* editor = bar->findEditor())
                         DoubleClickShield::coverLatestPress(*editor);
             };
+            row->onFailure = [bar = SafePointer<PresetComponent>(this)](const PresetException& failure)
+            {
+                if (bar != nullptr)
+                    bar->showFailure(c_favouriteFailureTitle, failure);
+            };
             popupMenu.addCustomItem(preset.id, std::move(row), nullptr, preset.name);
             anyListed = true;
         }
@@ -394,7 +422,9 @@ void PresetComponent::populateList()
 
 void PresetComponent::showPendingList()
 {
-    reshowPending = false;
+    // A failure shown since the reopening was asked for cancels it.
+    if (!std::exchange(reshowPending, false))
+        return;
     const auto restoreSearch = std::exchange(reshowRestoresSearch, false);
 
     showPopupMenu();
@@ -439,7 +469,7 @@ void PresetComponent::onListResult(int result, int generation)
         }
         catch (const PresetException& failure)
         {
-            logFailure(failure);
+            showFailure(c_loadFailureTitle, failure);
         }
     }
 

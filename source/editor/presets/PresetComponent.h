@@ -4,6 +4,7 @@
 
 #include "LookAndFeel.h"
 #include "presets/PresetChangeListener.h"
+#include "presets/PresetException.h"
 
 #include <memory>
 
@@ -65,6 +66,8 @@ public:
 private:
     void setHoveredRegion(juce::Point<float> position);
     void stepPreset(int offset);
+    // Shows a failed load or favourite change in a message box over the editor.
+    void showFailure(const juce::String& title, const PresetException& failure);
     void openSaveDialog();
     void openSearch();
     void showPendingList();

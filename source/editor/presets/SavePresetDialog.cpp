@@ -15,6 +15,10 @@ namespace
 constexpr int c_width = 453;
 constexpr int c_height = 254;
 const juce::String c_title{"Save Preset"};
+const juce::String c_forbiddenCharacters{"\"#@,;:<>*^|?\\/"};
+// Room for ".xml" and the temporary name the file is first written under,
+// within the 255 bytes that common file systems allow.
+constexpr size_t c_maximumNameBytes = 128;
 
 const juce::Colour c_titleColour(0xFF53229A);
 const juce::Colour c_purple(0xFF4E4CB8);
@@ -179,21 +183,38 @@ void SavePresetDialog::onSaveButtonClicked()
         return;
     }
 
-    // The file must be the folder, the name and ".xml", and lie directly in
-    // the folder, as the preset model reads it back.
-    const auto legal = juce::File::createLegalFileName(name);
-    if (legal == name && manager.getPresetFile(name) != juce::File())
+    const auto refusal = refusalOfFileName(name);
+    if (refusal.isEmpty() && manager.getPresetFile(name) != juce::File())
     {
         doSave();
         return;
     }
 
-    const auto rest = name.removeCharacters(legal);
-    showMessage(rest.isNotEmpty()
-                    ? "Preset name must be a valid file name, and cannot contain the character '" +
-                          juce::String::charToString(rest[0]) + "'."
-                    : juce::String("Preset name must be a valid file name."),
+    showMessage(refusal.isNotEmpty() ? refusal : juce::String("Preset name must be a valid file name."),
                 {"OK"}, nullptr);
+}
+
+juce::String SavePresetDialog::refusalOfFileName(const juce::String& name)
+{
+    if (PresetManager::holdsControlCharacter(name))
+        return "Preset name must be a valid file name, and cannot contain control characters.";
+
+    // The characters that juce::File::createLegalFileName takes out.
+    const auto legal = name.removeCharacters(c_forbiddenCharacters);
+    if (legal != name)
+        return "Preset name must be a valid file name, and cannot contain the character '" +
+               juce::String::charToString(name.removeCharacters(legal)[0]) + "'.";
+
+    // File systems limit a file name's bytes, not its characters.
+    if (name.getNumBytesAsUTF8() > c_maximumNameBytes)
+        return "Preset name is too long: it can take at most " + juce::String(c_maximumNameBytes) +
+               " bytes, and a character beyond plain ASCII takes two to four.";
+
+    // The file must be the folder, the name and ".xml", and lie directly in
+    // the folder, as the preset model reads it back.
+    if (juce::File::createLegalFileName(name) != name)
+        return "Preset name must be a valid file name.";
+    return {};
 }
 
 void SavePresetDialog::doSave()
@@ -204,8 +225,10 @@ void SavePresetDialog::doSave()
     }
     catch (const PresetException& failure)
     {
+        // The message, not what(): what() is UTF-8 bytes, which a juce::String
+        // made from a char pointer would take as one character each.
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
-                                               "Problem whilst saving preset", failure.what());
+                                               "Problem whilst saving preset", failure.message);
         return;
     }
 

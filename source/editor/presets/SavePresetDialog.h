@@ -33,6 +33,9 @@ public:
     juce::TextButton cancelButton;
 
 private:
+    // Why a name (not empty, not listed yet) cannot be a preset file's name;
+    // empty when it can.
+    static juce::String refusalOfFileName(const juce::String& name);
     void showMessage(const juce::String& message, const juce::StringArray& buttonTexts,
                      std::function<void(int)> callback);
     void writePresetAndMakeCurrent(const juce::String& name);

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
+#include "UserFileReader.h"
 #include "WendrosilAudioProcessor.h"
 #include "XmlTreeReader.h"
 
@@ -23,33 +24,24 @@ constexpr int c_rescanIntervalMs = 1000;
 constexpr int c_modifiedPollIntervalMs = 20;
 constexpr int c_favouritesBufferSize = 16384;
 
-// A preset document is a few kilobytes. Anything far larger in the folder is
-// not one, and reading it whole (the favourites every second) would stall the
-// message thread.
-constexpr juce::int64 c_maximumUserFileSize = 16 * 1024 * 1024;
-
-bool isUtf16ByteOrderMark(const char* bytes, int size)
+bool isUtf16ByteOrderMark(const char* bytes, size_t size)
 {
     return size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(bytes) ||
                          juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(bytes));
 }
 
-// The text of a user's file, which must be UTF-16 with its byte-order mark or
-// UTF-8 with or without one. The framework's own file reading would take any
-// bytes as UTF-8, and its string and XML code trusts them to be valid.
-std::optional<juce::String> readUnicodeText(const juce::File& file)
+// The text of a user's preset file, which must be UTF-16 with its byte-order
+// mark or UTF-8 with or without one. The framework would take any bytes as
+// UTF-8, and its string and XML code trusts them to be valid.
+std::optional<juce::String> unicodeTextOf(const juce::MemoryBlock& data)
 {
-    juce::MemoryBlock data;
-    if (file.getSize() > c_maximumUserFileSize || !file.loadFileAsData(data))
-        return std::nullopt;
-
     const auto* bytes = static_cast<const char*>(data.getData());
-    auto size = static_cast<int>(data.getSize());
+    auto size = data.getSize();
     if (size == 0)
         return juce::String();
 
     if (isUtf16ByteOrderMark(bytes, size))
-        return juce::String::createStringFromData(bytes, size);
+        return juce::String::createStringFromData(bytes, static_cast<int>(size));
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(bytes))
     {
@@ -58,11 +50,11 @@ std::optional<juce::String> readUnicodeText(const juce::File& file)
     }
 
     // A zero byte would end the text early and hide what follows from the checks.
-    if (std::memchr(bytes, 0, static_cast<size_t>(size)) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString(bytes, size))
+    if (std::memchr(bytes, 0, size) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size)))
         return std::nullopt;
 
-    return juce::String::fromUTF8(bytes, size);
+    return juce::String::fromUTF8(bytes, static_cast<int>(size));
 }
 
 // Equal within single-precision rounding: a difference below the smallest
@@ -179,31 +171,25 @@ juce::File PresetManager::getFavouritesFile() const
 
 void PresetManager::updateUserPresets()
 {
-    const auto folder = getPresetDirectory();
     juce::Array<int> presentIds;
     bool listChanged = false;
 
-    if (folder.isDirectory())
+    for (const auto& name : findUserPresetNames())
     {
-        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + c_presetExtension))
+        const auto known = findPreset(name);
+        if (known.id != 0)
         {
-            // The name is what the pattern matched before ".xml", so that the
-            // name leads back to this very file.
-            const auto name = file.getFileName().dropLastCharacters(c_presetExtension.length());
-            const auto known = findPreset(name);
-            if (known.id != 0)
-            {
-                presentIds.add(known.id);
-                continue;
-            }
-
-            const PresetInfo added{nextUserPresetId++, c_userCategory, true, false, name};
-            PresetElementComparator comparator;
-            userPresets.addSorted(comparator, added);
-            presentIds.add(added.id);
-            listChanged = true;
-            log("Found new preset '" + file.getFullPathName() + "'");
+            presentIds.add(known.id);
+            listChanged = followCaseOnlyRename(known, name) || listChanged;
+            continue;
         }
+
+        const PresetInfo added{nextUserPresetId++, c_userCategory, true, false, name};
+        PresetElementComparator comparator;
+        userPresets.addSorted(comparator, added);
+        presentIds.add(added.id);
+        listChanged = true;
+        log("Found new preset '" + presetPathFor(name) + "'");
     }
 
     for (int i = userPresets.size(); --i >= 0;)
@@ -224,19 +210,84 @@ void PresetManager::updateUserPresets()
             listener->onPresetListChanged();
 }
 
+juce::StringArray PresetManager::findUserPresetNames() const
+{
+    juce::StringArray names;
+    const auto folder = getPresetDirectory();
+    if (!folder.isDirectory())
+        return names;
+
+    // The pattern matches ".xml" in any letter case, and a file name that is
+    // not valid UTF-8 comes back as some other text: only a name that leads
+    // back to a regular file through the same path that loading and deleting
+    // take is a preset, so that every listed preset can be loaded or deleted.
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + c_presetExtension))
+    {
+        const auto name = file.getFileName().dropLastCharacters(c_presetExtension.length());
+        const auto givenBack = getPresetFile(name);
+        if (givenBack != juce::File() && UserFileReader::isRegularFile(givenBack))
+            names.add(name);
+    }
+    return names;
+}
+
+bool PresetManager::followCaseOnlyRename(const PresetInfo& known, const juce::String& foundName)
+{
+    // Another program renamed the file with other letter case: the listed
+    // name leads nowhere on a file system that tells cases apart. A listed
+    // name whose own file is still there keeps the listing (a case twin).
+    if (!known.isUserPreset || known.name == foundName ||
+        UserFileReader::isRegularFile(juce::File(presetPathFor(known.name))))
+        return false;
+
+    for (int i = 0; i < userPresets.size(); ++i)
+    {
+        if (userPresets.getReference(i).id != known.id)
+            continue;
+
+        auto renamed = userPresets.removeAndReturn(i);
+        log("Preset '" + renamed.name + "' is now '" + foundName + "'");
+        renamed.name = foundName;
+        PresetElementComparator comparator;
+        userPresets.addSorted(comparator, renamed);
+        if (currentPreset.id == renamed.id)
+            currentPreset.name = foundName;
+        return true;
+    }
+    return false;
+}
+
 void PresetManager::updateFavourites()
 {
+    // Anything but a regular file within the cap reads as no favourites.
     juce::StringArray lines;
-    const auto file = getFavouritesFile();
-    if (file.existsAsFile() && file.getSize() <= c_maximumUserFileSize)
-        if (const auto stream = file.createInputStream())
-            lines.addLines(stream->readEntireStreamAsString()); // recognises a byte-order mark
+    const auto read = UserFileReader::read(getFavouritesFile());
+    if (read.outcome == UserFileReader::Outcome::read && !read.data.isEmpty())
+        lines.addLines(juce::String::createStringFromData(read.data.getData(), // recognises a byte-order mark
+                                                          static_cast<int>(read.data.getSize())));
+
+    const auto isListed = [&lines](const PresetInfo& preset)
+    { return canBeFavourite(preset.name) && lines.contains(preset.name); };
 
     for (int i = 0; i < factoryPresets.size(); ++i)
-        applyFavouriteFlag(factoryPresets.getReference(i),
-                           lines.contains(factoryPresets.getReference(i).name));
+        applyFavouriteFlag(factoryPresets.getReference(i), isListed(factoryPresets.getReference(i)));
     for (int i = 0; i < userPresets.size(); ++i)
-        applyFavouriteFlag(userPresets.getReference(i), lines.contains(userPresets.getReference(i).name));
+        applyFavouriteFlag(userPresets.getReference(i), isListed(userPresets.getReference(i)));
+}
+
+bool PresetManager::holdsControlCharacter(const juce::String& name)
+{
+    for (auto c : name)
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            return true;
+    return false;
+}
+
+bool PresetManager::canBeFavourite(const juce::String& name)
+{
+    // The favourites file holds one name a line: a line break in a name would
+    // split it, and other control characters have no business there either.
+    return !holdsControlCharacter(name);
 }
 
 bool PresetManager::applyFavouriteFlag(PresetInfo& preset, bool isFavourite)
@@ -254,6 +305,10 @@ bool PresetManager::applyFavouriteFlag(PresetInfo& preset, bool isFavourite)
 
 void PresetManager::setPresetFavouriteState(int id, bool isFavourite)
 {
+    if (const auto preset = findPreset(id); isFavourite && preset.id != 0 && !canBeFavourite(preset.name))
+        throw PresetException("Preset '" + preset.name +
+                              "' cannot be a favourite: its name holds a control character");
+
     bool anyChanged = false;
     for (int i = 0; i < factoryPresets.size(); ++i)
         if (factoryPresets.getReference(i).id == id)
@@ -280,7 +335,7 @@ void PresetManager::writeFavourites()
     juce::MemoryOutputStream text;
     for (const auto* list : {&factoryPresets, &userPresets})
         for (const auto& preset : *list)
-            if (preset.isFavourite)
+            if (preset.isFavourite && canBeFavourite(preset.name))
                 text.writeText(preset.name + "\n", false, false, nullptr);
 
     // Written beside the file and moved over it only once complete, so that a
@@ -340,13 +395,29 @@ juce::String PresetManager::readDocumentText(const PresetInfo& preset) const
 juce::String PresetManager::readUserPresetText(const PresetInfo& preset) const
 {
     const auto file = getPresetFile(preset.name);
-    if (file == juce::File() || !file.existsAsFile())
+    if (file == juce::File())
         throw PresetException("File '" + presetPathFor(preset.name) + "' does not exist");
 
+    const auto where = "File '" + file.getFullPathName() + "'";
+    const auto read = UserFileReader::read(file);
+    switch (read.outcome)
+    {
+    case UserFileReader::Outcome::missing:
+        throw PresetException(where + " does not exist");
+    case UserFileReader::Outcome::notRegular:
+        throw PresetException(where + " is not a regular file");
+    case UserFileReader::Outcome::unreadable:
+        throw PresetException(where + " cannot be read");
+    case UserFileReader::Outcome::tooLarge:
+        throw notAPresetDocument(where);
+    case UserFileReader::Outcome::read:
+        break;
+    }
+
     log("Loading " + file.getFullPathName());
-    auto text = readUnicodeText(file);
+    auto text = unicodeTextOf(read.data);
     if (!text.has_value())
-        throw notAPresetDocument("File '" + file.getFullPathName() + "'");
+        throw notAPresetDocument(where);
     return *text;
 }
 
@@ -403,8 +474,32 @@ void PresetManager::setCurrentPresetRelative(int offset)
         if (all.getReference(i).id != currentPreset.id)
             continue;
 
-        const int target = (i + offset % count + count) % count;
-        setCurrentPreset(all.getReference(target).id);
+        // A preset that fails to load is stepped over, in the same direction,
+        // up to the current preset itself.
+        const int step = offset < 0 ? -1 : 1;
+        std::optional<PresetException> firstFailure;
+        for (int target = i + offset % count;; target += step)
+        {
+            const auto& candidate = all.getReference((target % count + count) % count);
+            if (candidate.id == currentPreset.id)
+                break;
+
+            try
+            {
+                setCurrentPreset(candidate.id);
+                return;
+            }
+            catch (const PresetException& failure)
+            {
+                log("Skipping preset '" + candidate.name + "': " + failure.message);
+                if (!firstFailure.has_value())
+                    firstFailure = failure;
+            }
+        }
+
+        if (firstFailure.has_value())
+            throw *firstFailure;
+        setCurrentPreset(currentPreset.id); // the only preset there is
         return;
     }
 

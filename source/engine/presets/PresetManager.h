@@ -53,7 +53,10 @@ public:
     // anything changes, for an unknown id or a file that is missing or is not
     // a preset document.
     void setCurrentPreset(int id);
+    // Steps through the list as it is shown, past any preset that fails to
+    // load; throws the first failure only when no other preset loads.
     void setCurrentPresetRelative(int offset);
+    // Throws PresetException for a name that the favourites file cannot hold.
     void setPresetFavouriteState(int id, bool isFavourite);
     void deletePreset(int id);
 
@@ -67,6 +70,11 @@ public:
     // The default real value of the parameter with this ID, or 0 when the
     // default preset holds no such ID. Parses the document once per process.
     static float getDefaultValue(const juce::String& parameterId);
+
+    // Control characters (line breaks, tabs and the like) have no place in a
+    // preset name: such a name is refused at save and is never a favourite.
+    static bool holdsControlCharacter(const juce::String& name);
+    static bool canBeFavourite(const juce::String& name);
 
     WendrosilAudioProcessor& processor;
     juce::Array<PresetInfo> factoryPresets;
@@ -83,6 +91,8 @@ private:
     static void log(const juce::String& text);
 
     void buildFactoryPresets();
+    juce::StringArray findUserPresetNames() const;
+    bool followCaseOnlyRename(const PresetInfo& known, const juce::String& foundName);
     juce::String presetPathFor(const juce::String& name) const;
     juce::File getFavouritesFile() const;
     juce::String readDocumentText(const PresetInfo& preset) const;

@@ -1,0 +1,287 @@
+#include "support/HangGuard.h"
+#include "support/PresetTestSupport.h"
+#include "support/SpecialEntries.h"
+
+#include "presets/UserFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+
+using namespace preset_test;
+using namespace std::string_literals;
+
+// Whatever the preset folder holds, the preset model must load, list and
+// answer: every read of a user's file is a risk of blocking for ever (a named
+// pipe) or of reading without end (a device), so each case runs under a hang
+// guard and a memory ceiling.
+
+namespace
+{
+using PresetFolderEntries = PresetModelFixture;
+using special_entries::Kind;
+
+constexpr std::chrono::seconds c_hangLimit{30};
+
+std::string describe(const special_entries::Entry& entry, const char* as)
+{
+    return std::string(entry.name) + " as " + as;
+}
+
+// Makes a file whose name holds exactly these bytes, which need not be UTF-8.
+void writeRawName(const juce::File& folder, const std::string& nameBytes, const std::string& content)
+{
+    const auto path = folder.getFullPathName().toStdString() + "/" + nameBytes;
+    if (FILE* file = std::fopen(path.c_str(), "wb"))
+    {
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+    }
+}
+
+TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesAndTheModelAnswers)
+{
+    for (const auto& entry : special_entries::all())
+    {
+        SCOPED_TRACE(entry.name);
+        const auto favourites = home.presetFolder().getChildFile("favourites.txt");
+        home.presetFolder().createDirectory();
+        ASSERT_TRUE(special_entries::make(entry.kind, favourites, "Kick (Drums)\n"));
+
+        {
+            const HangGuard guard(describe(entry, "favourites.txt"), c_hangLimit);
+            const special_entries::MemoryCeiling ceiling;
+            createProcessor();
+            manager().timerCallback();
+        }
+
+        const auto kick = manager().findPreset("Kick (Drums)");
+        EXPECT_EQ(kick.isFavourite,
+                  entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
+        EXPECT_EQ(manager().currentPreset.name, "Default");
+
+        // Starring writes a regular file in place of what was there, except
+        // over a folder, which it refuses to remove.
+        if (entry.kind == Kind::folder)
+        {
+            EXPECT_THROW(manager().setPresetFavouriteState(29, !kick.isFavourite), PresetException);
+        }
+        else
+        {
+            const HangGuard guard(describe(entry, "favourites.txt written"), c_hangLimit);
+            manager().setPresetFavouriteState(manager().findPreset("Snare (Drums)").id, true);
+            EXPECT_TRUE(favourites.existsAsFile());
+            EXPECT_NE(bytesOf(favourites).find("Snare (Drums)\n"), std::string::npos);
+        }
+
+        processor.reset();
+        chmod(favourites.getFullPathName().toRawUTF8(), 0600);
+        home.presetFolder().deleteRecursively();
+    }
+}
+
+TEST_F(PresetFolderEntries, SpecialPresetFilesAreNotListedOrGiveTheirReasonAndTheModelAnswers)
+{
+    writePreset("Alpha", {{"wet", "0.25"}});
+    writePreset("Gamma", {{"wet", "0.75"}});
+
+    for (const auto& entry : special_entries::all())
+    {
+        SCOPED_TRACE(entry.name);
+        const auto special = home.presetFolder().getChildFile("Beta.xml");
+        ASSERT_TRUE(
+            special_entries::make(entry.kind, special, presetDocument({{"wet", "0.5"}}).toStdString()));
+
+        const HangGuard guard(describe(entry, "a preset"), c_hangLimit);
+        const special_entries::MemoryCeiling ceiling;
+        createProcessor();
+        manager().timerCallback();
+
+        // Only a regular file is a preset; an unreadable one is listed and
+        // says why it does not load.
+        const auto beta = manager().findPreset("Beta");
+        if (entry.kind == Kind::unreadableFile)
+        {
+            ASSERT_NE(beta.id, 0);
+            if (special_entries::permissionsBind())
+            {
+                try
+                {
+                    manager().setCurrentPreset(beta.id);
+                    ADD_FAILURE() << "no exception";
+                }
+                catch (const PresetException& e)
+                {
+                    EXPECT_EQ(e.message, "File '" + special.getFullPathName() + "' cannot be read");
+                }
+            }
+        }
+        else
+        {
+            EXPECT_EQ(beta.id, 0);
+            EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray("Alpha", "Gamma"));
+        }
+
+        // The arrows go on from Alpha to Gamma, past Beta whatever it is.
+        manager().setCurrentPreset(manager().findPreset("Alpha").id);
+        manager().setCurrentPresetRelative(1);
+        if (beta.id == 0 || special_entries::permissionsBind())
+            EXPECT_EQ(manager().currentPreset.name, "Gamma");
+        else
+            EXPECT_EQ(manager().currentPreset.name, "Beta");
+
+        processor.reset();
+        chmod(special.getFullPathName().toRawUTF8(), 0600);
+        if (special.isDirectory())
+            special.deleteRecursively();
+        else
+            std::remove(special.getFullPathName().toRawUTF8());
+    }
+}
+
+TEST_F(PresetFolderEntries, PresetFileLargerThanTheCapIsRefusedByTheBytesRead)
+{
+    const auto document = presetDocument({{"wet", "0.5"}}).toStdString();
+    const auto cap = UserFileReader::c_maximumBytes;
+
+    // Blank space after the document keeps it a document; one byte more than
+    // the cap makes it too large to be one.
+    writeFile("AtTheCap.xml", document + std::string(cap - document.size(), ' '));
+    writeFile("PastTheCap.xml", document + std::string(cap - document.size() + 1, ' '));
+    manager().updateUserPresets();
+
+    manager().setCurrentPreset(idOf("AtTheCap"));
+    EXPECT_FLOAT_EQ(realValue(*processor, "wet"), 0.5f);
+    EXPECT_THROW(manager().setCurrentPreset(idOf("PastTheCap")), PresetException);
+    EXPECT_EQ(manager().currentPreset.name, "AtTheCap");
+}
+
+// Every preset the scan lists can be loaded and deleted by the name it is
+// listed under, whatever the names in the folder look like.
+TEST_F(PresetFolderEntries, EveryListedOddNameLoadsAndDeletes)
+{
+    home.presetFolder().createDirectory();
+    const auto document = presetDocument({{"wet", "0.5"}}).toStdString();
+    const std::vector<std::string> names{
+        "UPPER.XML",
+        "Mixed.Xml",
+        "Bad\xFF.xml",
+        "Nul\xC0\x80.xml",
+        "Cut\xE2\x82.xml",
+        "Line\nBreak.xml",
+        "Tab\tStop.xml",
+        "Caf\xC3\xA9.xml",
+        "~Tilde.xml",
+        " Spaced .xml",
+        "Emoji \xF0\x9F\x8E\xB9.xml",
+    };
+    for (const auto& name : names)
+        writeRawName(home.presetFolder(), name, document);
+
+    manager().updateUserPresets();
+    const auto listed = namesOf(manager().userPresets);
+
+    // Names that are valid UTF-8 with the extension in lower case are all listed.
+    for (auto expected :
+         {"Line\nBreak", "Tab\tStop", "Caf\xC3\xA9", "~Tilde", " Spaced ", "Emoji \xF0\x9F\x8E\xB9"})
+        EXPECT_TRUE(listed.contains(juce::String::fromUTF8(expected))) << expected;
+
+    for (const auto& name : listed)
+    {
+        SCOPED_TRACE(name);
+        const auto id = idOf(name);
+        setWet(0.1f);
+        EXPECT_NO_THROW(manager().setCurrentPreset(id));
+        EXPECT_FLOAT_EQ(realValue(*processor, "wet"), 0.5f);
+
+        manager().deletePreset(id);
+        EXPECT_EQ(manager().findPreset(id).id, 0) << "still listed after its delete";
+    }
+    EXPECT_TRUE(manager().userPresets.isEmpty());
+}
+
+TEST_F(PresetFolderEntries, CaseOnlyRenameOutsideIsFollowedAtTheNextTick)
+{
+    const auto alpha = writePreset("Alpha", {{"wet", "0.5"}});
+    manager().updateUserPresets();
+    const auto id = idOf("Alpha");
+    manager().setCurrentPreset(id);
+    listener.take();
+
+    const juce::File renamed(home.presetFolder().getFullPathName() + "/ALPHA.xml");
+    ASSERT_TRUE(alpha.moveFileTo(renamed));
+    manager().timerCallback();
+
+    EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray("ALPHA"));
+    EXPECT_EQ(idOf("ALPHA"), id) << "the same preset, renamed";
+    EXPECT_EQ(manager().currentPreset.name, "ALPHA");
+    EXPECT_EQ(listener.take(), std::vector<std::string>{"list"});
+
+    EXPECT_NO_THROW(manager().setCurrentPreset(id));
+    manager().deletePreset(id);
+    EXPECT_FALSE(renamed.exists());
+    EXPECT_TRUE(manager().userPresets.isEmpty());
+}
+
+TEST_F(PresetFolderEntries, NameWithALineBreakIsNeverAFavouriteAndNeverSplitsTheFile)
+{
+    home.presetFolder().createDirectory();
+    const auto document = presetDocument({}).toStdString();
+    writeRawName(home.presetFolder(), "Line\nBreak.xml", document);
+    writePreset("Line", {});
+    writePreset("Break", {});
+    manager().updateUserPresets();
+    const auto lineBreak = idOf("Line\nBreak");
+    ASSERT_NE(lineBreak, 0);
+
+    try
+    {
+        manager().setPresetFavouriteState(lineBreak, true);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const PresetException& e)
+    {
+        EXPECT_EQ(e.message,
+                  "Preset 'Line\nBreak' cannot be a favourite: its name holds a control character");
+    }
+    EXPECT_FALSE(manager().findPreset(lineBreak).isFavourite);
+    EXPECT_FALSE(home.presetFolder().getChildFile("favourites.txt").exists());
+
+    // The two lines a split name would make mark the presets of those names only.
+    writeFile("favourites.txt", "Line\nBreak\n");
+    manager().updateFavourites();
+    EXPECT_TRUE(manager().findPreset("Line").isFavourite);
+    EXPECT_TRUE(manager().findPreset("Break").isFavourite);
+    EXPECT_FALSE(manager().findPreset(lineBreak).isFavourite);
+
+    // Unstarring it is no change and writes nothing.
+    EXPECT_NO_THROW(manager().setPresetFavouriteState(lineBreak, false));
+}
+
+TEST_F(PresetFolderEntries, ArrowsStepPastPresetsThatFailToLoad)
+{
+    writePreset("Alpha", {{"wet", "0.25"}});
+    writeFile("Beta.xml", "damaged");
+    writeFile("Delta.xml", "<Wendrosil>");
+    writePreset("Gamma", {{"wet", "0.75"}});
+    manager().updateUserPresets();
+    ASSERT_EQ(namesOf(manager().userPresets), juce::StringArray("Alpha", "Beta", "Delta", "Gamma"));
+
+    manager().setCurrentPreset(idOf("Gamma"));
+    listener.take();
+    manager().setCurrentPresetRelative(-1);
+    EXPECT_EQ(manager().currentPreset.name, "Alpha");
+    EXPECT_FLOAT_EQ(realValue(*processor, "wet"), 0.25f);
+    EXPECT_EQ(listener.take(), (std::vector<std::string>{"changed Alpha", "clean"}));
+
+    manager().setCurrentPresetRelative(1);
+    EXPECT_EQ(manager().currentPreset.name, "Gamma");
+
+    // Past the end the list wraps to the first factory preset as before.
+    manager().setCurrentPresetRelative(1);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    manager().setCurrentPresetRelative(-1);
+    EXPECT_EQ(manager().currentPreset.name, "Gamma");
+}
+} // namespace
