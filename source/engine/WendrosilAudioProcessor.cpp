@@ -572,8 +572,10 @@ void WendrosilAudioProcessor::storeValuesAsParametersHoldThem(juce::ValueTree& n
             continue;
 
         const auto value = leadingNumber(child.getProperty(valueProperty));
-        child.setProperty(valueProperty, parameter->convertFrom0to1(parameter->convertTo0to1(value)),
-                          nullptr);
+        // Limited and rounded without a trip through the normalised position,
+        // which is not exact on a skewed range: a value saved from a parameter
+        // comes back as the very same number.
+        child.setProperty(valueProperty, parameter->getNormalisableRange().snapToLegalValue(value), nullptr);
     }
 }
 

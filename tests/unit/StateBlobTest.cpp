@@ -120,6 +120,19 @@ TEST_F(StateBlob, RestoringAnUnchangedStateTellsNoListener)
     counter.changed.clear();
     restore(saved);
     EXPECT_EQ(counter.changed, juce::StringArray("dry"));
+
+    // Any values at all, skewed ranges included, come back as the same numbers.
+    juce::Random random(7);
+    for (int round = 0; round < 20; ++round)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost(random.nextFloat());
+        const auto before = save();
+        counter.changed.clear();
+        restore(before);
+        EXPECT_TRUE(counter.changed.isEmpty()) << counter.changed.joinIntoString(",");
+        EXPECT_EQ(save(), before);
+    }
 }
 
 TEST_F(StateBlob, BadBlobsChangeNothing)
