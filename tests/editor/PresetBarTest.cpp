@@ -318,6 +318,35 @@ TEST_F(PresetBar, SearchFiltersAndItsResultsCanBeStarredAndDeleted)
     EXPECT_EQ(manager().currentPreset.name, "Default");
 }
 
+TEST_F(PresetBar, APresetPickedFromASearchClosesTheSearchAndTheBarShowsItsName)
+{
+    const auto away = juce::Point<float>(500.0f, 150.0f);
+    harness->mouseMove(away);
+    const auto barImage = [this] { return harness->snapshot().getClippedImage({704, 26, 307, 30}); };
+
+    // What the bar shows with "Small Room (General)" loaded by the arrows.
+    manager().setCurrentPreset(manager().findPreset("Small Room (General)").id);
+    EditorHarness::pump(50);
+    const auto showingTheName = barImage();
+    manager().setCurrentPreset(manager().findPreset("Default").id);
+    EditorHarness::pump(50);
+
+    harness->click(c_search);
+    typeText("small r");
+    EditorHarness::pump(50);
+    harness->click(rowPoint("Small Room (General)", 120.0f));
+    EditorHarness::pump(50);
+    harness->mouseMove(away);
+    EditorHarness::pump(50);
+
+    EXPECT_EQ(manager().currentPreset.name, "Small Room (General)");
+    EXPECT_FALSE(bar().searchField.isVisible());
+    EXPECT_EQ(bar().searchField.getText(), "");
+    EXPECT_FALSE(bar().isCurrentlyModal());
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_TRUE(EditorHarness::sameImages(barImage(), showingTheName));
+}
+
 TEST_F(PresetBar, KeystrokesAndRescansArrivingTogetherReopenOneList)
 {
     harness->click(c_search);
@@ -438,6 +467,36 @@ TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
 
     EXPECT_TRUE(home.presetFolder().findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
     EXPECT_TRUE(manager().userPresets.isEmpty());
+}
+
+// Whether the box was answered by the mouse or by a key, the name field has
+// the keys again once it closes: typing edits the name, Escape closes the dialog.
+TEST_F(PresetBar, TheNameFieldHasTheKeysAgainAfterAMessageBoxCloses)
+{
+    for (const auto answeredByKey : {false, true})
+    {
+        SCOPED_TRACE(answeredByKey ? "Return" : "click");
+        openSaveDialogWith("a/b");
+        harness->click(c_saveButton);
+        ASSERT_NE(openBox(), nullptr);
+        waitPastDoubleClick();
+        if (answeredByKey)
+            harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+        else
+            harness->click(c_boxFirstButton);
+        EditorHarness::pump(50);
+        ASSERT_EQ(openBox(), nullptr);
+        ASSERT_NE(bar().saveDialog, nullptr);
+
+        auto& field = bar().saveDialog->nameEditor;
+        EXPECT_TRUE(field.hasKeyboardFocus(false));
+        field.moveCaretToEnd();
+        typeText("c");
+        EXPECT_EQ(field.getText(), "a/bc");
+        harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EditorHarness::pump(50);
+        EXPECT_EQ(bar().saveDialog, nullptr);
+    }
 }
 
 TEST_F(PresetBar, ANameStartingWithTildeIsSavedInsideThePresetFolder)

@@ -238,10 +238,15 @@ void PresetComponent::openSearch()
 
 void PresetComponent::inputAttemptWhenModal()
 {
+    closeSearch();
+    postSafely(this, [](PresetComponent&) { juce::PopupMenu::dismissAllActiveMenus(); });
+}
+
+void PresetComponent::closeSearch()
+{
     exitModalState(0);
     searchField.setText({}, juce::dontSendNotification);
     searchField.setVisible(false);
-    postSafely(this, [](PresetComponent&) { juce::PopupMenu::dismissAllActiveMenus(); });
     repaint();
 }
 
@@ -441,6 +446,10 @@ void PresetComponent::onListResult(int result, int generation)
         {
             logFailure(failure);
         }
+
+        // The search has found what it was for: the bar shows the preset's name.
+        if (searchField.isVisible())
+            closeSearch();
     }
 
     // A list closed to be reopened reports after the new one is already up.

@@ -67,6 +67,7 @@ private:
     void stepPreset(int offset);
     void openSaveDialog();
     void openSearch();
+    void closeSearch();
     void showPendingList();
     void onListResult(int result, int generation);
     juce::Component* findEditor() const;
