@@ -347,6 +347,62 @@ TEST_F(PresetBar, APresetPickedFromASearchClosesTheSearchAndTheBarShowsItsName)
     EXPECT_TRUE(EditorHarness::sameImages(barImage(), showingTheName));
 }
 
+// The list fits in the window below the bar and scrolls there; its scroll
+// arrows lie over rows without choosing them, and a star or a delete keeps the
+// rows where they were.
+TEST_F(PresetBar, TheListFitsInTheWindowAndScrollsWithoutChoosingOrLosingItsPlace)
+{
+    for (int i = 1; i <= 8; ++i)
+        writePreset("User " + juce::String(i), {});
+    constexpr float c_notch = 50.0f / 256.0f;
+    const auto listBounds = [this] { return visibleLists()[0]->getBounds(); };
+    const auto rowTop = [this](const juce::String& name) { return rowPoint(name, 100.0f).y - 13.0f; };
+
+    harness->click(c_name);
+    ASSERT_EQ(visibleLists().size(), 1);
+    EXPECT_EQ(listBounds().getY(), 56);
+    EXPECT_LE(listBounds().getBottom(), 831);
+    EXPECT_GT(rowTop("User 8") + 26.0f, static_cast<float>(listBounds().getBottom()))
+        << "rows beyond the bottom edge: its arrow shows";
+
+    // Scrolled to the end, the list stays where it was, and its last row is
+    // in the window.
+    const auto middle = listBounds().getCentre().toFloat();
+    for (int i = 0; i < 30; ++i)
+        harness->wheel(middle, -c_notch);
+    EXPECT_EQ(listBounds().getY(), 56);
+    EXPECT_LE(listBounds().getBottom(), 831);
+    EXPECT_LE(rowTop("User 8") + 26.0f, static_cast<float>(listBounds().getBottom()));
+
+    // Presses on the arrows choose nothing.
+    const auto name = static_cast<float>(listBounds().getX() + 150);
+    harness->click({name, static_cast<float>(listBounds().getY() + 8)});
+    EditorHarness::pump(50);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    ASSERT_EQ(visibleLists().size(), 1);
+    harness->wheel(middle, 3.0f * c_notch);
+    harness->click({name, static_cast<float>(listBounds().getBottom() - 8)});
+    EditorHarness::pump(50);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    ASSERT_EQ(visibleLists().size(), 1);
+
+    // A star, then a delete, reopen the list scrolled as it was.
+    const auto user1 = rowTop("User 1");
+    harness->click(rowPoint("User 1", 45.0f));
+    EditorHarness::pump(50);
+    EXPECT_TRUE(manager().findPreset("User 1").isFavourite);
+    EXPECT_EQ(rowTop("User 1"), user1);
+
+    const auto user2 = rowTop("User 2");
+    harness->click(rowPoint("User 2", 15.0f));
+    harness->click(rowPoint("User 2", 15.0f));
+    EditorHarness::pump(50);
+    EXPECT_FALSE(manager().findPreset("User 2").isUserPreset);
+    EXPECT_EQ(rowTop("User 3"), user2);
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+}
+
 TEST_F(PresetBar, KeystrokesAndRescansArrivingTogetherReopenOneList)
 {
     harness->click(c_search);
