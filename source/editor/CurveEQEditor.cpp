@@ -55,8 +55,8 @@ juce::String gainLabel(float decibels)
     return (decibels > 0.0f ? "+" : "") + juce::String::formatted("%.0f", static_cast<double>(decibels));
 }
 
-// The extreme of a band between two table points is found to this share of
-// an octave (a golden-section search over the logarithm of the frequency).
+// Golden-section steps that find a band's furthest point between two table
+// points: 40 narrow the interval to a few billionths of its width.
 constexpr int c_extremeSearchSteps = 40;
 
 double departureFromUnity(double magnitude)
@@ -564,6 +564,8 @@ double CurveEQEditor::findExtremeFrequency(int band) const
 {
     const auto& magnitudes = tableMagnitudes[band];
     const auto last = frequencies.size() - 1;
+    if (last < 2)
+        return 0.0; // no point lies between two others
     auto furthest = 0;
     for (int i = 1; i <= last; ++i)
         if (departureFromUnity(magnitudes.getUnchecked(i)) >

@@ -59,7 +59,8 @@ StateVariableBand::Settings StateVariableBand::fromSection(double b0, double b1,
 // whose terms stay of the size of the coefficients themselves near z = 1.
 double StateVariableBand::magnitudeAt(const Settings& s, double frequency, double sampleRate) noexcept
 {
-    const double w = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    constexpr double twoPi = 6.283185307179586476925;
+    const double w = twoPi * frequency / sampleRate;
     const double halfSine = std::sin(0.5 * w);
     const std::complex<double> u(-2.0 * halfSine * halfSine, std::sin(w));
 
