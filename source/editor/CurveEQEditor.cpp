@@ -55,21 +55,13 @@ juce::String gainLabel(float decibels)
     return (decibels > 0.0f ? "+" : "") + juce::String::formatted("%.0f", static_cast<double>(decibels));
 }
 
-// |b0 + b1 z^-1 + b2 z^-2| / |1 + a1 z^-1 + a2 z^-2| on the unit circle at the
-// given frequency, in double precision, from the normalised raw set
-// {b0, b1, b2, a1, a2}.
-double magnitudeAt(const float* raw, double frequency, double sampleRate)
+// Golden-section steps that find a band's furthest point between two table
+// points: 40 narrow the interval to a few billionths of its width.
+constexpr int c_extremeSearchSteps = 40;
+
+double departureFromUnity(double magnitude)
 {
-    const double b0 = raw[0], b1 = raw[1], b2 = raw[2], a1 = raw[3], a2 = raw[4];
-    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    const auto cos1 = std::cos(w);
-    const auto cos2 = std::cos(2.0 * w);
-    const auto numerator =
-        b0 * b0 + b1 * b1 + b2 * b2 + 2.0 * (b0 * b1 + b1 * b2) * cos1 + 2.0 * b0 * b2 * cos2;
-    const auto denominator = 1.0 + a1 * a1 + a2 * a2 + 2.0 * (a1 + a1 * a2) * cos1 + 2.0 * a2 * cos2;
-    if (!(denominator > 0.0))
-        return numerator > 0.0 ? 1.0e6 : 1.0; // a pole on the circle: off the top of the plot
-    return std::sqrt(std::max(0.0, numerator) / denominator);
+    return std::abs(std::log(std::max(magnitude, 1.0e-12)));
 }
 } // namespace
 
@@ -146,10 +138,18 @@ void CurveEQEditor::setSelectedBand(int band)
 }
 
 //==============================================================================
-void CurveEQEditor::mouseMove(const juce::MouseEvent& e)
+juce::Point<float> CurveEQEditor::getHandleCentre(int band) const noexcept
 {
-    const auto previous = hoveredBand;
-    hoveredBand = -1;
+    const auto plot = getPlotArea().toFloat();
+    const auto& parameters = curveEQ.bandParameters[band];
+    const auto tx = limit01(curveEQ.frequencyRange.convertTo0to1(parameters.freq->get()));
+    const auto ty = limit01(curveEQ.gainRange.convertTo0to1(parameters.gain->get()));
+    return {plot.getX() + tx * plot.getWidth(), plot.getY() + (1.0f - ty) * plot.getHeight()};
+}
+
+int CurveEQEditor::findBandAt(juce::Point<float> position) const noexcept
+{
+    auto found = -1;
     auto bestDistance = 10000.0f;
 
     for (int band = 0; band < c_numBands; ++band)
@@ -157,13 +157,21 @@ void CurveEQEditor::mouseMove(const juce::MouseEvent& e)
         if (!isBandActive(band))
             continue;
 
-        const auto distance = e.position.getDistanceFrom(handlePositions[band]);
+        const auto distance = position.getDistanceFrom(getHandleCentre(band));
         if (distance < bestDistance && distance < c_hoverRadius)
         {
-            hoveredBand = band;
+            found = band;
             bestDistance = distance;
         }
     }
+    return found;
+}
+
+void CurveEQEditor::updateHover(juce::Point<float> position)
+{
+    pointer = position;
+    const auto previous = hoveredBand;
+    hoveredBand = findBandAt(position);
 
     if (hoveredBand != previous)
     {
@@ -172,12 +180,27 @@ void CurveEQEditor::mouseMove(const juce::MouseEvent& e)
     }
 }
 
+void CurveEQEditor::mouseMove(const juce::MouseEvent& e)
+{
+    updateHover(e.position);
+}
+
+void CurveEQEditor::mouseExit(const juce::MouseEvent&)
+{
+    // The hover stays as it was until the pointer comes back.
+    pointer.reset();
+}
+
 void CurveEQEditor::mouseDown(const juce::MouseEvent& e)
 {
     doubleClickOrigin.pressed(e);
 
     if (!e.mods.isLeftButtonDown())
         return;
+
+    // The handles may have moved under a still pointer (automation, a reset,
+    // a new band): the press acts on what lies under it now.
+    updateHover(e.position);
 
     const auto isSinglePress = e.getNumberOfClicks() < 2;
 
@@ -205,6 +228,7 @@ void CurveEQEditor::mouseDown(const juce::MouseEvent& e)
 
 void CurveEQEditor::mouseDrag(const juce::MouseEvent& e)
 {
+    pointer = e.position; // the hover itself stays with the pressed band
     if (!e.mods.isLeftButtonDown() || e.mods.isAltDown())
         return;
 
@@ -240,8 +264,10 @@ void CurveEQEditor::mouseDrag(const juce::MouseEvent& e)
 void CurveEQEditor::mouseDoubleClick(const juce::MouseEvent& e)
 {
     // Only a double-click whose first press came here too: one that began on a
-    // list or dialog closing above this component is not the user's.
-    if (!e.mods.isLeftButtonDown() || !doubleClickOrigin.beganHere(e) || altPressActed)
+    // list or dialog closing above this component is not the user's. The
+    // further presses of a triple or quadruple click add nothing more.
+    if (!e.mods.isLeftButtonDown() || e.getNumberOfClicks() != 2 || !doubleClickOrigin.beganHere(e) ||
+        altPressActed)
         return;
 
     resetOrAddBand(e);
@@ -275,8 +301,9 @@ void CurveEQEditor::resetOrAddBand(const juce::MouseEvent& e)
     }
 }
 
-void CurveEQEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void CurveEQEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    updateHover(e.position);
     const auto band = getActiveHoveredBand();
     if (band < 0 || wheel.isInertial)
         return;
@@ -330,6 +357,11 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
         {
             bandCurves[broadcaster->bandIndex].dirty = true;
             totalCurve.dirty = true;
+
+            // A handle may have moved to or from a still pointer. While a
+            // button is down the press keeps the band it took.
+            if (pointer.has_value() && !isMouseButtonDown())
+                updateHover(*pointer);
         }
     }
 
@@ -518,67 +550,170 @@ void CurveEQEditor::updateSpectrum(juce::Rectangle<int> plot)
     spectrumCurve.dirty = false;
 }
 
-void CurveEQEditor::computeBandMagnitudes(int band)
+void CurveEQEditor::takeBandDesign(int band)
 {
-    auto& magnitudes = bandCurves[band].magnitudes;
-    magnitudes.resize(frequencies.size());
-    auto* values = magnitudes.getRawDataPointer();
-
-    if (!isBandActive(band))
-    {
-        std::fill(values, values + magnitudes.size(), 1.0);
-        return;
-    }
-
     // The whole set is copied under the band's lock, so a recalculation on
     // another thread is never seen half-written.
-    float raw[5];
-    {
-        const juce::SpinLock::ScopedLockType lock(curveEQ.coefficientLocks[band]);
-        std::copy_n(curveEQ.coefficients[band]->getRawCoefficients(), 5, raw);
-    }
-
-    const auto sampleRate = curveEQ.sampleRate;
-    for (int i = 0; i < frequencies.size(); ++i)
-        values[i] = magnitudeAt(raw, frequencies.getUnchecked(i), sampleRate);
+    const juce::SpinLock::ScopedLockType lock(curveEQ.coefficientLocks[band]);
+    bandDesigns[band] = curveEQ.bandSettings[band];
+    bandDesignActive[band] = isBandActive(band);
+    bandDesignRates[band] = curveEQ.sampleRate;
 }
 
-void CurveEQEditor::paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues)
+double CurveEQEditor::findExtremeFrequency(int band) const
 {
+    const auto& magnitudes = tableMagnitudes[band];
+    const auto last = frequencies.size() - 1;
+    if (last < 2)
+        return 0.0; // no point lies between two others
+    auto furthest = 0;
+    for (int i = 1; i <= last; ++i)
+        if (departureFromUnity(magnitudes.getUnchecked(i)) >
+            departureFromUnity(magnitudes.getUnchecked(furthest)))
+            furthest = i;
+
+    // At either end of the table the end point itself is drawn.
+    if (furthest == 0 || furthest == last)
+        return 0.0;
+
+    const auto departureAt = [this, band](double logFrequency)
+    {
+        return departureFromUnity(
+            StateVariableBand::magnitudeAt(bandDesigns[band], std::exp(logFrequency), bandDesignRates[band]));
+    };
+
+    // Between the neighbours of the furthest table point the departure has one
+    // maximum: narrow it down by golden sections.
+    const auto ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    auto low = std::log(frequencies.getUnchecked(furthest - 1));
+    auto high = std::log(frequencies.getUnchecked(furthest + 1));
+    auto a = high - ratio * (high - low), b = low + ratio * (high - low);
+    auto departureA = departureAt(a), departureB = departureAt(b);
+    for (int step = 0; step < c_extremeSearchSteps; ++step)
+    {
+        if (departureA > departureB)
+        {
+            high = b;
+            b = a;
+            departureB = departureA;
+            a = high - ratio * (high - low);
+            departureA = departureAt(a);
+        }
+        else
+        {
+            low = a;
+            a = b;
+            departureA = departureB;
+            b = low + ratio * (high - low);
+            departureB = departureAt(b);
+        }
+    }
+    return std::exp(0.5 * (low + high));
+}
+
+bool CurveEQEditor::rebuildCurveFrequencies()
+{
+    double extremes[c_numBands];
+    int numExtremes = 0;
+    for (int band = 0; band < c_numBands; ++band)
+        if (bandDesignActive[band] && extremeFrequencies[band] > 0.0)
+            extremes[numExtremes++] = extremeFrequencies[band];
+    std::sort(extremes, extremes + numExtremes);
+
+    juce::Array<double> merged;
+    merged.ensureStorageAllocated(frequencies.size() + numExtremes);
+    int next = 0;
+    for (const auto frequency : frequencies)
+    {
+        for (; next < numExtremes && extremes[next] <= frequency; ++next)
+            if (extremes[next] < frequency && (merged.isEmpty() || extremes[next] > merged.getLast()))
+                merged.add(extremes[next]);
+        merged.add(frequency);
+    }
+
+    if (merged == curveFrequencies)
+        return false;
+    curveFrequencies.swapWith(merged);
+    return true;
+}
+
+void CurveEQEditor::updateCurves(juce::Rectangle<int> plot)
+{
+    bool changed[c_numBands] = {};
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        if (!bandCurves[band].dirty)
+            continue;
+        changed[band] = true;
+        takeBandDesign(band);
+
+        auto& magnitudes = tableMagnitudes[band];
+        magnitudes.resize(frequencies.size());
+        for (int i = 0; i < frequencies.size(); ++i)
+            magnitudes.setUnchecked(i, bandDesignActive[band]
+                                           ? StateVariableBand::magnitudeAt(bandDesigns[band],
+                                                                            frequencies.getUnchecked(i),
+                                                                            bandDesignRates[band])
+                                           : 1.0);
+        extremeFrequencies[band] = bandDesignActive[band] ? findExtremeFrequency(band) : 0.0;
+    }
+
+    // A new point changes every curve's points; otherwise only the bands that
+    // changed are drawn anew.
+    const auto pointsChanged = rebuildCurveFrequencies();
     const auto& frequencyRange = curveEQ.frequencyRange;
     const auto& gainRange = curveEQ.gainRange;
 
     for (int band = 0; band < c_numBands; ++band)
     {
         auto& curve = bandCurves[band];
-        if (curve.dirty)
-        {
-            computeBandMagnitudes(band);
-            curve.constructPaths(frequencyRange, gainRange, plot, frequencies, 1.0f);
-            curve.dirty = false;
-        }
+        if (!changed[band] && !pointsChanged)
+            continue;
 
-        if (isBandActive(band))
+        curve.magnitudes.resize(curveFrequencies.size());
+        const auto& table = tableMagnitudes[band];
+        for (int i = 0, t = 0; i < curveFrequencies.size(); ++i)
         {
-            g.setColour(juce::Colour(hues[band], 1.0f, 1.0f, c_bandFillAlpha));
-            g.fillPath(curve.fillPath);
-            g.setColour(juce::Colours::white);
-            g.strokePath(curve.strokePath, strokeOf(0.5f));
+            const auto frequency = curveFrequencies.getUnchecked(i);
+            if (t < frequencies.size() && frequencies.getUnchecked(t) == frequency)
+                curve.magnitudes.setUnchecked(i, table.getUnchecked(t++));
+            else
+                curve.magnitudes.setUnchecked(
+                    i, bandDesignActive[band] ? StateVariableBand::magnitudeAt(bandDesigns[band], frequency,
+                                                                               bandDesignRates[band])
+                                              : 1.0);
         }
+        curve.constructPaths(frequencyRange, gainRange, plot, curveFrequencies, 1.0f);
+        curve.dirty = false;
     }
 
+    auto& total = totalCurve.magnitudes;
+    total.resize(curveFrequencies.size());
+    auto* values = total.getRawDataPointer();
+    std::fill(values, values + total.size(), 1.0);
+    for (int band = 0; band < c_numBands; ++band)
+        if (bandDesignActive[band])
+            juce::FloatVectorOperations::multiply(values, bandCurves[band].magnitudes.getRawDataPointer(),
+                                                  total.size());
+    totalCurve.constructPaths(frequencyRange, gainRange, plot, curveFrequencies, 1.0f);
+    totalCurve.dirty = false;
+}
+
+void CurveEQEditor::paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues)
+{
     if (totalCurve.dirty)
+        updateCurves(plot);
+
+    for (int band = 0; band < c_numBands; ++band)
     {
-        auto& total = totalCurve.magnitudes;
-        total.resize(frequencies.size());
-        auto* values = total.getRawDataPointer();
-        std::fill(values, values + total.size(), 1.0);
-        for (int band = 0; band < c_numBands; ++band)
-            if (isBandActive(band))
-                juce::FloatVectorOperations::multiply(values, bandCurves[band].magnitudes.getRawDataPointer(),
-                                                      total.size());
-        totalCurve.constructPaths(frequencyRange, gainRange, plot, frequencies, 1.0f);
-        totalCurve.dirty = false;
+        if (!isBandActive(band))
+            continue;
+
+        const auto& curve = bandCurves[band];
+        g.setColour(juce::Colour(hues[band], 1.0f, 1.0f, c_bandFillAlpha));
+        g.fillPath(curve.fillPath);
+        g.setColour(juce::Colours::white);
+        g.strokePath(curve.strokePath, strokeOf(0.5f));
     }
 
     g.setColour(c_totalFillColour);
@@ -599,23 +734,14 @@ void CurveEQEditor::paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot
     highlight(hoveredBand, c_hoveredFillColour);
 }
 
-void CurveEQEditor::paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues)
+void CurveEQEditor::paintHandles(juce::Graphics& g, juce::Rectangle<int>, const float* hues)
 {
-    const auto left = static_cast<float>(plot.getX());
-    const auto top = static_cast<float>(plot.getY());
-    const auto width = static_cast<float>(plot.getWidth());
-    const auto height = static_cast<float>(plot.getHeight());
-
     for (int band = 0; band < c_numBands; ++band)
     {
         if (!isBandActive(band))
             continue;
 
-        const auto& parameters = curveEQ.bandParameters[band];
-        const auto tx = limit01(curveEQ.frequencyRange.convertTo0to1(parameters.freq->get()));
-        const auto ty = limit01(curveEQ.gainRange.convertTo0to1(parameters.gain->get()));
-        const juce::Point<float> centre(left + tx * width, top + (1.0f - ty) * height);
-
+        const auto centre = getHandleCentre(band);
         const auto handle = juce::Rectangle<float>(c_handleDiameter, c_handleDiameter).withCentre(centre);
         g.setColour(juce::Colour(hues[band], 0.9f, 0.7f, 1.0f));
         g.fillEllipse(handle);
@@ -626,7 +752,5 @@ void CurveEQEditor::paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, c
             g.drawEllipse(
                 juce::Rectangle<float>(c_selectionRingDiameter, c_selectionRingDiameter).withCentre(centre),
                 2.0f);
-
-        handlePositions[band] = centre;
     }
 }

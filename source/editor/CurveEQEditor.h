@@ -8,6 +8,7 @@
 #include "support/DoubleClickOrigin.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The equaliser curve: a plot of frequency (20 Hz to 20 kHz, logarithmic)
@@ -24,6 +25,7 @@ public:
     ~CurveEQEditor() override;
 
     void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
@@ -36,6 +38,12 @@ public:
     // Message thread; replaces the spectrum source and listens to it.
     void setSpectrogramData(SpectrogramData& newSpectrogramData);
     SpectrogramData* getSpectrogramData() const noexcept { return spectrogramData; }
+
+    // What the band and total curves were last drawn from: the frequencies of
+    // their points, in ascending order, and the magnitude of each curve there.
+    const juce::Array<double>& getCurveFrequencies() const noexcept { return curveFrequencies; }
+    const FilterCurve<double>& getBandCurve(int band) const { return bandCurves[band]; }
+    const FilterCurve<double>& getTotalCurve() const noexcept { return totalCurve; }
 
     // Called on the message thread after selectedBand has changed.
     std::function<void()> onSelectionChange = [] {};
@@ -51,6 +59,12 @@ private:
     // The hovered band while it is active: a band switched off under a still
     // pointer is no band to act on.
     int getActiveHoveredBand() const noexcept;
+    // Where a band's handle is drawn for its current parameter values.
+    juce::Point<float> getHandleCentre(int band) const noexcept;
+    // The active band whose handle lies nearest to a point, within reach; -1 for none.
+    int findBandAt(juce::Point<float> position) const noexcept;
+    // Makes the band under a point the hovered one.
+    void updateHover(juce::Point<float> position);
     // Normalised positions across and up the plot; not limited to 0..1.
     float getNormalisedX(const juce::MouseEvent& e) const noexcept;
     float getNormalisedY(const juce::MouseEvent& e) const noexcept;
@@ -64,14 +78,18 @@ private:
     void paintSpectrum(juce::Graphics& g, juce::Rectangle<int> plot);
     void updateSpectrum(juce::Rectangle<int> plot);
     void paintBandCurves(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
-    void computeBandMagnitudes(int band);
+    void updateCurves(juce::Rectangle<int> plot);
+    void takeBandDesign(int band);
+    double findExtremeFrequency(int band) const;
+    bool rebuildCurveFrequencies();
     void paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
 
     CurveEQProcessor& curveEQ;
     SpectrogramData* spectrogramData = nullptr;
     juce::NormalisableRange<float> spectrumRange;
-    juce::Point<float> handlePositions[c_numBands];
     int hoveredBand = -1;
+    // The pointer's place while it is over the component, as last reported.
+    std::optional<juce::Point<float>> pointer;
     bool qDragActive = false;
     float qDragStartX = 0.0f;
     float qDragStartValue = 0.0f;
@@ -81,6 +99,18 @@ private:
     juce::Array<double> frequencies;
     juce::Array<float> binFrequencies;
     FilterCurve<double> bandCurves[c_numBands];
+    // The band and total curves are drawn through the points of `frequencies`
+    // and, between them, through the frequency where each active band departs
+    // furthest from 0 dB, so that a narrow band is drawn up to its peak.
+    juce::Array<double> curveFrequencies;
+    // Per band, as last taken from the equaliser: the filter settings the
+    // audio runs, whether it is active, its magnitudes at `frequencies` and
+    // its furthest point (0 for none).
+    StateVariableBand::Settings bandDesigns[c_numBands];
+    double bandDesignRates[c_numBands] = {};
+    bool bandDesignActive[c_numBands] = {};
+    juce::Array<double> tableMagnitudes[c_numBands];
+    double extremeFrequencies[c_numBands] = {};
     FilterCurve<double> totalCurve;
     FilterCurve<float> spectrumCurve;
 

@@ -174,7 +174,14 @@ juce::Font LookAndFeel::getPopupMenuFont()
 
 void LookAndFeel::preparePopupMenuWindow(juce::Component& window)
 {
-    window.setBounds(window.getX(), 56, window.getWidth(), window.getHeight());
+    // The list hangs from the preset bar's lower edge and ends above the
+    // bottom of the window it is shown in, scrolling what does not fit.
+    constexpr int c_popupMenuTop = 56;
+    constexpr int c_popupMenuBottomMargin = 16;
+    auto height = window.getHeight();
+    if (const auto* parent = window.getParentComponent())
+        height = juce::jmin(height, parent->getHeight() - c_popupMenuTop - c_popupMenuBottomMargin);
+    window.setBounds(window.getX(), c_popupMenuTop, window.getWidth(), juce::jmax(0, height));
 }
 
 juce::Slider::SliderLayout LookAndFeel::getSliderLayout(juce::Slider& slider)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -47,6 +48,33 @@ StateVariableBand::Settings StateVariableBand::fromSection(double b0, double b1,
     settings.lowPassPeak = static_cast<float>(
         damping >= std::sqrt(2.0) ? 1.0 : 1.0 / (damping * std::sqrt(1.0 - 0.25 * damping * damping)));
     return settings;
+}
+
+// With the states s = (s1, s2) the filter is s' = A s + B x, y = C s + D x:
+//   A = [1 + k11, -k12; k12, 1 - k22],  B = (k12, k22),
+//   C = (m1 (1 + k11 / 2) + m2 k12 / 2, m2 (1 - k22 / 2) - m1 k12 / 2),
+//   D = mx + (m1 k12 + m2 k22) / 2,
+// so H(z) = D + C (z I - A)^-1 B. With u = z - 1 this is
+//   D + (c1 k12 u + c2 (k12^2 + k22 (u - k11))) / ((u - k11) (u + k22) + k12^2),
+// whose terms stay of the size of the coefficients themselves near z = 1.
+double StateVariableBand::magnitudeAt(const Settings& s, double frequency, double sampleRate) noexcept
+{
+    constexpr double twoPi = 6.283185307179586476925;
+    const double w = twoPi * frequency / sampleRate;
+    const double halfSine = std::sin(0.5 * w);
+    const std::complex<double> u(-2.0 * halfSine * halfSine, std::sin(w));
+
+    const double k11 = s.k11, k12 = s.k12, k22 = s.k22;
+    const double mx = s.mx, m1 = s.m1, m2 = s.m2;
+    const double c1 = m1 * (1.0 + 0.5 * k11) + 0.5 * m2 * k12;
+    const double c2 = m2 * (1.0 - 0.5 * k22) - 0.5 * m1 * k12;
+    const double d = mx + 0.5 * (m1 * k12 + m2 * k22);
+
+    const auto denominator = (u - k11) * (u + k22) + k12 * k12;
+    const auto numerator = c1 * k12 * u + c2 * (k12 * k12 + k22 * (u - k11));
+    if (std::abs(denominator) == 0.0)
+        return std::abs(numerator) > 0.0 ? 1.0e6 : std::abs(d);
+    return std::abs(d + numerator / denominator);
 }
 
 void StateVariableBand::setSettings(const Settings& newSettings) noexcept

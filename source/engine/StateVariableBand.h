@@ -36,6 +36,13 @@ public:
     // stable; otherwise the band passes its input unchanged.
     static Settings fromSection(double b0, double b1, double b2, double a1, double a2) noexcept;
 
+    // The magnitude of the response that these settings give at the given
+    // frequency, worked out in double precision from the settings as they are
+    // stored, so it is the response the filter plays. Evaluated around z = 1,
+    // where the small coefficients of low bands at high rates keep their
+    // precision.
+    static double magnitudeAt(const Settings& settings, double frequency, double sampleRate) noexcept;
+
     // Takes new settings from the next sample on. A state larger than the new
     // settings let it grow is scaled down to their size: a resonance charged
     // under a high Q would otherwise empty itself at once through a heavier

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -296,6 +297,72 @@ TEST_F(CurveEditor, ABandSwitchedOffUnderAStillPointerIsNoLongerHovered)
     EXPECT_EQ(curve().selectedBand, -1);
 }
 
+TEST_F(CurveEditor, TripleAndQuadrupleClicksAddOneBandLikeADoubleClick)
+{
+    for (const auto presses : {3, 4})
+    {
+        SCOPED_TRACE(presses);
+        switchAllBandsOff();
+        settle();
+        const auto at = plotPoint(700.0f, -6.0f);
+        harness.mouseMove(at);
+        for (int i = 0; i < presses; ++i)
+        {
+            harness.mouseDown(at);
+            harness.mouseUp(at);
+        }
+        harness.advanceClock(1000);
+        settle();
+
+        EXPECT_EQ(band(0).type->getIndex(), peakNotch);
+        EXPECT_EQ(band(1).type->getIndex(), off) << "one band only";
+        EXPECT_NEAR(decibelsOf(*band(0).gain), -6.0f, 0.1f) << "the further presses do not reset it";
+        EXPECT_EQ(curve().selectedBand, 0);
+    }
+}
+
+// The hover follows the handles as well as the pointer: a handle that moves
+// away from a still pointer is no longer under it, and one that arrives there is.
+TEST_F(CurveEditor, HoverFollowsHandlesMovedUnderAStillPointer)
+{
+    const auto wheelWithoutMoving = [this](juce::Point<float> at)
+    {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = c_notch;
+        harness.peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, harness.toWindow(at),
+                                        juce::Time::currentTimeMillis(), wheel);
+        settle();
+    };
+
+    // Automation moves the hovered handle away: a press and drag there, or a
+    // wheel notch, leave the band where automation put it.
+    switchAllBandsOff();
+    setBand(2, peakNotch, 300.0f, 6.0f);
+    settle();
+    const auto at = handle(2);
+    harness.mouseMove(at);
+    set(*band(2).freq, 3000.0f);
+    settle();
+    wheelWithoutMoving(at);
+    EXPECT_EQ(band(2).type->getIndex(), peakNotch);
+    harness.mouseDown(at);
+    harness.mouseDrag(at + juce::Point<float>(20.0f, -20.0f));
+    harness.mouseUp(at + juce::Point<float>(20.0f, -20.0f));
+    harness.advanceClock(1000);
+    EXPECT_NEAR(frequencyOf(*band(2).freq), 3000.0f, 1.0f);
+    EXPECT_NEAR(decibelsOf(*band(2).gain), 6.0f, 0.01f);
+    EXPECT_EQ(curve().selectedBand, -1);
+
+    // A double-click adds a band under the pointer: the wheel there retypes it
+    // at once.
+    const auto empty = plotPoint(1500.0f, -9.0f);
+    harness.doubleClick(empty);
+    settle();
+    ASSERT_EQ(band(0).type->getIndex(), peakNotch);
+    wheelWithoutMoving(empty);
+    EXPECT_EQ(band(0).type->getIndex(), lowShelf);
+}
+
 TEST_F(CurveEditor, ThePointerHoversTheNearestHandleWithinElevenPixelsAndTheLowerBandOnATie)
 {
     // Band 7 at 200 Hz and band 4 about 6 px to its right, both at 0 dB. The
@@ -520,6 +587,117 @@ TEST_F(CurvePainting, WithNoBandActiveTheCurveIsAFlatLineAtZeroDecibelsWithoutHa
                 last = y, first = first < 0 ? y : first;
         EXPECT_NEAR(static_cast<float>(first + last + 1) / 2.0f, 2.0f * zeroRow, 1.0f) << hz;
         EXPECT_LE(last - first, 5) << "a 2.5 px line, 5 px wide at twice the size";
+    }
+}
+
+namespace
+{
+// The response the equaliser node plays, measured from its impulse response
+// (run until it has died away) at the given frequencies.
+std::vector<double> measuredDecibels(CurveEQProcessor& eq, double rate, const std::vector<double>& hz)
+{
+    constexpr int block = 4096;
+    eq.prepareToPlay(rate, block);
+    const auto length = static_cast<int>(3.0 * rate); // a 20 Hz band of Q 10 rings for about 2 s
+
+    std::vector<std::complex<double>> sums(hz.size()), phasors(hz.size(), 1.0), steps;
+    for (const auto f : hz)
+        steps.push_back(std::polar(1.0, -juce::MathConstants<double>::twoPi * f / rate));
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += block)
+    {
+        buffer.clear();
+        if (start == 0)
+            buffer.setSample(0, 0, 1.0f);
+        eq.processBlock(buffer, midi);
+        const auto* out = buffer.getReadPointer(0);
+        for (size_t k = 0; k < hz.size(); ++k)
+        {
+            auto phasor = phasors[k];
+            auto sum = sums[k];
+            for (int i = 0; i < block; ++i)
+            {
+                sum += static_cast<double>(out[i]) * phasor;
+                phasor *= steps[k];
+            }
+            sums[k] = sum;
+            phasors[k] = phasor / std::abs(phasor);
+        }
+    }
+
+    std::vector<double> decibels;
+    for (const auto& sum : sums)
+        decibels.push_back(20.0 * std::log10(std::abs(sum)));
+    return decibels;
+}
+} // namespace
+
+// What the curve draws is what the audio does: low, narrow bands at high rates
+// included, and each band drawn up to its own peak between the table points.
+TEST_F(CurvePainting, TheDrawnCurveIsTheMeasuredResponseAtEveryRate)
+{
+    struct Band
+    {
+        const char* name;
+        int type;
+        float hz, db, q;
+    };
+    const Band bands[] = {
+        {"peak 30 Hz Q 10", peakNotch, 30.0f, 12.0f, 10.0f},
+        {"notch 25 Hz Q 10", peakNotch, 25.0f, -18.0f, 10.0f},
+        {"peak 20 Hz Q 10", peakNotch, 20.0f, 18.0f, 10.0f},
+        {"peak between two table points", peakNotch, 1012.24f, -12.0f, 10.0f},
+        {"low shelf 40 Hz Q 10", lowShelf, 40.0f, 12.0f, 10.0f},
+        {"high shelf 3 kHz Q 10", highShelf, 3000.0f, -12.0f, 10.0f},
+        {"high pass 20 Hz", highPass, 20.0f, 18.0f, 1.0f},
+        {"low pass 60 Hz", lowPass, 60.0f, 18.0f, 1.0f},
+        {"low pass 18 kHz", lowPass, 18000.0f, 6.0f, 1.0f},
+    };
+
+    switchAllBandsOff();
+    for (const auto rate : {8000.0, 48000.0, 192000.0, 384000.0})
+    {
+        prepare(rate);
+        for (const auto& b : bands)
+        {
+            SCOPED_TRACE(juce::String(b.name) + " at " + juce::String(rate));
+            setBand(6, b.type, b.hz, b.db, b.q);
+            settle();
+
+            const auto& points = curve().getCurveFrequencies();
+            const auto& drawn = curve().getTotalCurve().magnitudes;
+            ASSERT_EQ(drawn.size(), points.size());
+
+            // Every fourth point and the point furthest from 0 dB, below the
+            // Nyquist frequency.
+            std::vector<double> decibels;
+            for (const auto magnitude : drawn)
+                decibels.push_back(20.0 * std::log10(magnitude));
+            const auto furthest = static_cast<int>(std::max_element(decibels.begin(), decibels.end(),
+                                                                    [](double a, double c)
+                                                                    { return std::abs(a) < std::abs(c); }) -
+                                                   decibels.begin());
+            std::vector<double> hz, drawnDecibels;
+            for (int i = 0; i < points.size(); ++i)
+            {
+                if (points[i] < 0.45 * rate && (i % 4 == 0 || i == furthest))
+                {
+                    hz.push_back(points[i]);
+                    drawnDecibels.push_back(decibels[static_cast<size_t>(i)]);
+                }
+            }
+
+            const auto measured = measuredDecibels(eq(), rate, hz);
+            for (size_t k = 0; k < hz.size(); ++k)
+                if (measured[k] > -30.0)
+                    ASSERT_NEAR(drawnDecibels[k], measured[k], 0.1) << hz[k] << " Hz";
+
+            // A peak or notch is drawn to its handle's gain.
+            if (b.type == peakNotch && b.hz < 0.45 * rate)
+                EXPECT_NEAR(decibels[static_cast<size_t>(furthest)], b.db, 0.02);
+        }
     }
 }
 

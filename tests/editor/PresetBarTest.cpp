@@ -318,6 +318,91 @@ TEST_F(PresetBar, SearchFiltersAndItsResultsCanBeStarredAndDeleted)
     EXPECT_EQ(manager().currentPreset.name, "Default");
 }
 
+TEST_F(PresetBar, APresetPickedFromASearchClosesTheSearchAndTheBarShowsItsName)
+{
+    const auto away = juce::Point<float>(500.0f, 150.0f);
+    harness->mouseMove(away);
+    const auto barImage = [this] { return harness->snapshot().getClippedImage({704, 26, 307, 30}); };
+
+    // What the bar shows with "Small Room (General)" loaded by the arrows.
+    manager().setCurrentPreset(manager().findPreset("Small Room (General)").id);
+    EditorHarness::pump(50);
+    const auto showingTheName = barImage();
+    manager().setCurrentPreset(manager().findPreset("Default").id);
+    EditorHarness::pump(50);
+
+    harness->click(c_search);
+    typeText("small r");
+    EditorHarness::pump(50);
+    harness->click(rowPoint("Small Room (General)", 120.0f));
+    EditorHarness::pump(50);
+    harness->mouseMove(away);
+    EditorHarness::pump(50);
+
+    EXPECT_EQ(manager().currentPreset.name, "Small Room (General)");
+    EXPECT_FALSE(bar().searchField.isVisible());
+    EXPECT_EQ(bar().searchField.getText(), "");
+    EXPECT_FALSE(bar().isCurrentlyModal());
+    EXPECT_TRUE(visibleLists().isEmpty());
+    EXPECT_TRUE(EditorHarness::sameImages(barImage(), showingTheName));
+}
+
+// The list fits in the window below the bar and scrolls there; its scroll
+// arrows lie over rows without choosing them, and a star or a delete keeps the
+// rows where they were.
+TEST_F(PresetBar, TheListFitsInTheWindowAndScrollsWithoutChoosingOrLosingItsPlace)
+{
+    for (int i = 1; i <= 8; ++i)
+        writePreset("User " + juce::String(i), {});
+    constexpr float c_notch = 50.0f / 256.0f;
+    const auto listBounds = [this] { return visibleLists()[0]->getBounds(); };
+    const auto rowTop = [this](const juce::String& name) { return rowPoint(name, 100.0f).y - 13.0f; };
+
+    harness->click(c_name);
+    ASSERT_EQ(visibleLists().size(), 1);
+    EXPECT_EQ(listBounds().getY(), 56);
+    EXPECT_LE(listBounds().getBottom(), 831);
+    EXPECT_GT(rowTop("User 8") + 26.0f, static_cast<float>(listBounds().getBottom()))
+        << "rows beyond the bottom edge: its arrow shows";
+
+    // Scrolled to the end, the list stays where it was, and its last row is
+    // in the window.
+    const auto middle = listBounds().getCentre().toFloat();
+    for (int i = 0; i < 30; ++i)
+        harness->wheel(middle, -c_notch);
+    EXPECT_EQ(listBounds().getY(), 56);
+    EXPECT_LE(listBounds().getBottom(), 831);
+    EXPECT_LE(rowTop("User 8") + 26.0f, static_cast<float>(listBounds().getBottom()));
+
+    // Presses on the arrows choose nothing.
+    const auto name = static_cast<float>(listBounds().getX() + 150);
+    harness->click({name, static_cast<float>(listBounds().getY() + 8)});
+    EditorHarness::pump(50);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    ASSERT_EQ(visibleLists().size(), 1);
+    harness->wheel(middle, 3.0f * c_notch);
+    harness->click({name, static_cast<float>(listBounds().getBottom() - 8)});
+    EditorHarness::pump(50);
+    EXPECT_EQ(manager().currentPreset.name, "Default");
+    ASSERT_EQ(visibleLists().size(), 1);
+
+    // A star, then a delete, reopen the list scrolled as it was.
+    const auto user1 = rowTop("User 1");
+    harness->click(rowPoint("User 1", 45.0f));
+    EditorHarness::pump(50);
+    EXPECT_TRUE(manager().findPreset("User 1").isFavourite);
+    EXPECT_EQ(rowTop("User 1"), user1);
+
+    const auto user2 = rowTop("User 2");
+    harness->click(rowPoint("User 2", 15.0f));
+    harness->click(rowPoint("User 2", 15.0f));
+    EditorHarness::pump(50);
+    EXPECT_FALSE(manager().findPreset("User 2").isUserPreset);
+    EXPECT_EQ(rowTop("User 3"), user2);
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
+}
+
 TEST_F(PresetBar, KeystrokesAndRescansArrivingTogetherReopenOneList)
 {
     harness->click(c_search);
@@ -476,6 +561,36 @@ TEST_F(PresetBar, NameLengthIsCountedInBytesAndANameAtTheLimitIsSaved)
     EXPECT_EQ(bar().saveDialog, nullptr);
     EXPECT_TRUE(juce::File(home.presetFolder().getFullPathName() + "/" + atTheLimit + ".xml").existsAsFile());
     EXPECT_EQ(manager().currentPreset.name, atTheLimit);
+}
+
+// Whether the box was answered by the mouse or by a key, the name field has
+// the keys again once it closes: typing edits the name, Escape closes the dialog.
+TEST_F(PresetBar, TheNameFieldHasTheKeysAgainAfterAMessageBoxCloses)
+{
+    for (const auto answeredByKey : {false, true})
+    {
+        SCOPED_TRACE(answeredByKey ? "Return" : "click");
+        openSaveDialogWith("a/b");
+        harness->click(c_saveButton);
+        ASSERT_NE(openBox(), nullptr);
+        waitPastDoubleClick();
+        if (answeredByKey)
+            harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+        else
+            harness->click(c_boxFirstButton);
+        EditorHarness::pump(50);
+        ASSERT_EQ(openBox(), nullptr);
+        ASSERT_NE(bar().saveDialog, nullptr);
+
+        auto& field = bar().saveDialog->nameEditor;
+        EXPECT_TRUE(field.hasKeyboardFocus(false));
+        field.moveCaretToEnd();
+        typeText("c");
+        EXPECT_EQ(field.getText(), "a/bc");
+        harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EditorHarness::pump(50);
+        EXPECT_EQ(bar().saveDialog, nullptr);
+    }
 }
 
 TEST_F(PresetBar, ANameStartingWithTildeIsSavedInsideThePresetFolder)

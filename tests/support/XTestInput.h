@@ -85,6 +85,15 @@ public:
         release();
     }
 
+    // One notch of the wheel where the pointer is: up (X button 4) or down (5).
+    void wheel(bool up)
+    {
+        const unsigned int button = up ? 4 : 5;
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        settle();
+    }
+
     void key(KeySym symbol)
     {
         const auto code = XKeysymToKeycode(display, symbol);

@@ -34,8 +34,8 @@ void DialogBox::showModal(juce::Component& parent, const juce::String& title, co
 
 DialogBox::DialogBox(juce::Component& parentToUse, const juce::String& title, const juce::String& message,
                      const juce::StringArray& buttonTexts, Callback callback, ShownBy shownBy)
-    : parent(parentToUse), shownAt(juce::Time::getMillisecondCounter()),
-      keyReleasedSinceShown(shownBy == ShownBy::mouse)
+    : parent(parentToUse), focusBefore(juce::Component::getCurrentlyFocusedComponent()),
+      shownAt(juce::Time::getMillisecondCounter()), keyReleasedSinceShown(shownBy == ShownBy::mouse)
 {
     setOpaque(false);
     setLookAndFeel(&lookAndFeel);
@@ -89,12 +89,18 @@ void DialogBox::clickButton(int index, const Callback& callback)
         return;
 
     const SafePointer<DialogBox> self(this);
+    const auto focusToRestore = focusBefore;
     if (callback)
         callback(index);
 
     // The callback may have closed the window, and the box with it.
     if (auto* box = self.getComponent())
         delete box;
+
+    // The keys go back where they went before the box took them, unless the
+    // callback closed that too.
+    if (auto* focus = focusToRestore.getComponent(); focus != nullptr && focus->isShowing())
+        focus->grabKeyboardFocus();
 }
 
 bool DialogBox::isTooEarly(const juce::MouseEvent& e) const

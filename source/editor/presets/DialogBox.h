@@ -59,6 +59,8 @@ private:
     bool isTooEarly(const juce::MouseEvent& e) const;
     void clickButton(int index, const Callback& callback);
 
+    // What had the keyboard focus when the box took it.
+    SafePointer<juce::Component> focusBefore;
     juce::uint32 shownAt;
     bool pressIgnored = false;
     bool keyReleasedSinceShown = false;

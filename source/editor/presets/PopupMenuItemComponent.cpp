@@ -3,6 +3,7 @@
 #include "presets/PresetManager.h"
 
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -12,6 +13,9 @@ constexpr int c_cellWidth = 30;
 constexpr int c_nameIndent = 20;
 constexpr float c_rowCornerRadius = 3.0f;
 constexpr float c_listCornerRadius = 15.0f;
+// The height of the strip along the list's top and bottom edges where the
+// framework draws a scroll arrow and scrolls while the pointer rests on it.
+constexpr int c_scrollArrowHeight = 24;
 
 const juce::Colour c_purple(0xFF53229A);
 const juce::Colour c_iconColour(0xFFA1A1A1);
@@ -100,9 +104,32 @@ void PopupMenuItemComponent::mouseExit(const juce::MouseEvent&)
     setDeleteArmed(false);
 }
 
+bool PopupMenuItemComponent::isUnderScrollArrow(juce::Point<float> position) const
+{
+    auto* itemComponent = getParentComponent();
+    auto* window = itemComponent != nullptr ? itemComponent->getParentComponent() : nullptr;
+    if (window == nullptr)
+        return false;
+
+    // An arrow shows while rows lie beyond that edge of the list.
+    auto top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    for (const auto* item : window->getChildren())
+    {
+        top = juce::jmin(top, item->getY());
+        bottom = juce::jmax(bottom, item->getBottom());
+    }
+
+    const auto border = getLookAndFeel().getPopupMenuBorderSize();
+    const auto y = window->getLocalPoint(this, position).y;
+    const auto height = static_cast<float>(window->getHeight());
+    return (top < border && y < static_cast<float>(c_scrollArrowHeight)) ||
+           (bottom > window->getHeight() - border && y > height - static_cast<float>(c_scrollArrowHeight));
+}
+
 void PopupMenuItemComponent::mouseDown(const juce::MouseEvent& e)
 {
-    if (!e.mods.isLeftButtonDown())
+    // A press on a scroll arrow scrolls the list; the row it covers is hidden.
+    if (!e.mods.isLeftButtonDown() || isUnderScrollArrow(e.position))
         return;
 
     const auto x = e.position.x;

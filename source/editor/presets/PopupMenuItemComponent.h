@@ -42,6 +42,7 @@ public:
 
 private:
     void setDeleteArmed(bool shouldBeArmed);
+    bool isUnderScrollArrow(juce::Point<float> position) const;
     void clipToList(juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PopupMenuItemComponent)

@@ -9,6 +9,7 @@
 #include "support/SafeAsync.h"
 
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -261,10 +262,15 @@ void PresetComponent::openSearch()
 
 void PresetComponent::inputAttemptWhenModal()
 {
+    closeSearch();
+    postSafely(this, [](PresetComponent&) { juce::PopupMenu::dismissAllActiveMenus(); });
+}
+
+void PresetComponent::closeSearch()
+{
     exitModalState(0);
     searchField.setText({}, juce::dontSendNotification);
     searchField.setVisible(false);
-    postSafely(this, [](PresetComponent&) { juce::PopupMenu::dismissAllActiveMenus(); });
     repaint();
 }
 
@@ -406,7 +412,10 @@ void PresetComponent::populateList()
 
     // Close the open list now and reopen it with the new content once the
     // framework has let it go; everything asking for a reopening before then
-    // shares the one already pending.
+    // shares the one already pending. The same rows stay in view, unless the
+    // search has changed what is listed.
+    if (auto* list = openList.getComponent())
+        reshowScroll = filter == shownFilter ? scrollOffsetOf(*list) : 0;
     if (isCurrentlyModal(true))
     {
         exitModalState(0);
@@ -428,6 +437,7 @@ void PresetComponent::showPendingList()
     const auto restoreSearch = std::exchange(reshowRestoresSearch, false);
 
     showPopupMenu();
+    scrollListBy(std::exchange(reshowScroll, 0));
 
     // The search may have been closed while the reopening was on its way.
     if (restoreSearch && searchField.isVisible())
@@ -445,6 +455,7 @@ void PresetComponent::showPopupMenu()
                              .withMaximumNumColumns(1)
                              .withParentComponent(findEditor());
 
+    shownFilter = searchField.getText();
     const auto generation = ++listGeneration;
     popupMenu.showMenuAsync(options,
                             [bar = SafePointer<PresetComponent>(this), generation](int result)
@@ -459,6 +470,35 @@ void PresetComponent::showPopupMenu()
     repaint();
 }
 
+int PresetComponent::scrollOffsetOf(const juce::Component& list) const
+{
+    // The rows lie in the list's window, the first one a border's width below
+    // its top edge before any scrolling.
+    auto top = std::numeric_limits<int>::max();
+    for (const auto* item : list.getChildren())
+        top = juce::jmin(top, item->getY());
+    return list.getNumChildComponents() > 0 ? list.getLookAndFeel().getPopupMenuBorderSize() - top : 0;
+}
+
+void PresetComponent::scrollListBy(int pixels)
+{
+    auto* list = openList.getComponent();
+    if (list == nullptr || pixels <= 0)
+        return;
+
+    // The framework's list scrolls by the wheel (240 pixels a unit) or by the
+    // pointer resting on an arrow; it takes the wheel here.
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event(
+        juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, list, list, now, {}, now,
+        0, false);
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = -static_cast<float>(pixels) / 240.0f;
+    list->mouseWheelMove(event, wheel);
+}
+
 void PresetComponent::onListResult(int result, int generation)
 {
     if (result != 0)
@@ -471,6 +511,10 @@ void PresetComponent::onListResult(int result, int generation)
         {
             showFailure(c_loadFailureTitle, failure);
         }
+
+        // The search has found what it was for: the bar shows the preset's name.
+        if (searchField.isVisible())
+            closeSearch();
     }
 
     // A list closed to be reopened reports after the new one is already up.

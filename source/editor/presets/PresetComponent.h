@@ -70,7 +70,12 @@ private:
     void showFailure(const juce::String& title, const PresetException& failure);
     void openSaveDialog();
     void openSearch();
+    void closeSearch();
     void showPendingList();
+    // How far the rows of a list window are scrolled, in pixels; and scrolls
+    // the open list that far from its top.
+    int scrollOffsetOf(const juce::Component& list) const;
+    void scrollListBy(int pixels);
     void onListResult(int result, int generation);
     juce::Component* findEditor() const;
 
@@ -82,6 +87,10 @@ private:
     // At most one reopening is pending at a time, whatever asks for it.
     bool reshowPending = false;
     bool reshowRestoresSearch = false;
+    // Where the list being reopened was scrolled to, and the search text the
+    // open list was made for.
+    int reshowScroll = 0;
+    juce::String shownFilter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetComponent)
 };

@@ -102,12 +102,15 @@ SavePresetDialog::SavePresetDialog(juce::Component& parentToUse, PresetComponent
     DialogStyle::colourButton(saveButton, true);
     saveButton.setButtonText("SAVE");
     saveButton.onClick = [this] { saveBy(DialogBox::ShownBy::mouse); };
+    // A click leaves the keys with the name field.
+    saveButton.setWantsKeyboardFocus(false);
     addAndMakeVisible(saveButton);
 
     cancelButton.setBounds(233, 188, 146, 31);
     DialogStyle::colourButton(cancelButton, false);
     cancelButton.setButtonText("CANCEL");
     cancelButton.onClick = [this] { close(); };
+    cancelButton.setWantsKeyboardFocus(false);
     addAndMakeVisible(cancelButton);
 
     setBounds(parent.getWidth() / 2 - c_width / 2, parent.getHeight() / 2 - c_height / 2, c_width, c_height);

@@ -64,6 +64,76 @@ void setText(juce::AudioPluginInstance& plugin, const char* id, const juce::Stri
     parameter->setValueNotifyingHost(parameter->getValueForText(text));
 }
 
+// Sets a parameter as the host does, from the text of its value.
+void setEverywhere(juce::AudioPluginInstance& plugin,
+                   std::initializer_list<std::pair<const char*, const char*>> texts)
+{
+    for (const auto& [id, text] : texts)
+        setText(plugin, id, text);
+    pump(100);
+}
+
+// The centre of the topmost run of near-white pixels in a column of the plot:
+// the total curve's 2.5-pixel white line; -1 if there is none.
+float whiteLineIn(XImage& image, int x)
+{
+    const auto top = static_cast<int>(c_plotTop), bottom = static_cast<int>(c_plotTop + c_plotHeight);
+    const auto isNearWhite = [&](int y)
+    {
+        const auto pixel = XGetPixel(&image, x, y);
+        return ((pixel >> 16) & 0xFF) >= 235 && ((pixel >> 8) & 0xFF) >= 235 && (pixel & 0xFF) >= 235;
+    };
+    for (int y = top; y < bottom; ++y)
+    {
+        if (!isNearWhite(y))
+            continue;
+        auto last = y;
+        while (last + 1 < bottom && isNearWhite(last + 1))
+            ++last;
+        return static_cast<float>(y + last + 1) / 2.0f;
+    }
+    return -1.0f;
+}
+
+float columnOf(float hz)
+{
+    return c_plotLeft + std::log(hz / 20.0f) / std::log(1000.0f) * c_plotWidth;
+}
+
+float rowOf(double decibels)
+{
+    return c_plotTop + (1.0f - static_cast<float>((decibels + 18.0) / 36.0)) * c_plotHeight;
+}
+
+// The gain, in dB, the plug-in gives a steady sine, measured over the last
+// quarter of two seconds of it.
+double measuredGain(juce::AudioPluginInstance& plugin, double rate, double hz)
+{
+    constexpr int block = 512;
+    const auto blocks = static_cast<int>(2.0 * rate) / block;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0, in = 0.0, out = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const auto value = 0.25f * static_cast<float>(std::sin(phase));
+            phase += juce::MathConstants<double>::twoPi * hz / rate;
+            buffer.setSample(0, i, value);
+            buffer.setSample(1, i, value);
+        }
+        const auto inputPower = static_cast<double>(buffer.getRMSLevel(0, 0, block));
+        plugin.processBlock(buffer, midi);
+        if (b >= 3 * blocks / 4)
+        {
+            in += inputPower * inputPower;
+            out += std::pow(static_cast<double>(buffer.getRMSLevel(0, 0, block)), 2.0);
+        }
+    }
+    return 10.0 * std::log10(out / in);
+}
+
 // Records the band parameter changes the host is told about.
 struct HostSide : juce::AudioProcessorListener
 {
@@ -73,6 +143,53 @@ struct HostSide : juce::AudioProcessorListener
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
     std::set<int> changed;
+};
+
+// The bundle's window over a plug-in prepared at a rate, with only band 2 on.
+class BundleCurve : public ::testing::Test
+{
+protected:
+    void open(double rate)
+    {
+        ASSERT_TRUE(screen.isAvailable());
+        screen.restInCorner();
+        plugin = bundle_host::load(rate, c_block);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setPlayConfigDetails(2, 2, rate, c_block);
+        plugin->prepareToPlay(rate, c_block);
+        setEverywhere(*plugin, {{"eq00_type", "Off"}, {"eq01_type", "Off"}});
+        window = openPluginWindow(*plugin);
+        ASSERT_NE(window, nullptr);
+    }
+
+    void close()
+    {
+        window.reset();
+        pump(50);
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+    }
+
+    void TearDown() override { close(); }
+
+    // A band's gain as the curve's rows show it: -18 to +18 dB across the range.
+    void setDecibels(const char* id, double decibels)
+    {
+        parameterWithId(*plugin, id)->setValueNotifyingHost(static_cast<float>((decibels + 18.0) / 36.0));
+        pump(50);
+    }
+
+    float value(const char* id) { return parameterWithId(*plugin, id)->getValue(); }
+    juce::String text(const char* id)
+    {
+        auto* parameter = parameterWithId(*plugin, id);
+        return parameter->getText(parameter->getValue(), 100);
+    }
+
+    XTestInput screen;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
 };
 } // namespace
 
@@ -143,4 +260,80 @@ TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrum
     window.reset();
     pump(50);
     plugin->releaseResources();
+}
+
+// Low, narrow bands at high rates: the curve shows, beside the band, the level
+// the audio comes out at.
+TEST_F(BundleCurve, TheCurveShowsTheMeasuredLevelOfLowNarrowBandsAtHighRates)
+{
+    struct Case
+    {
+        double rate;
+        const char *type, *hz;
+        double db;
+        float probe;
+    };
+    const Case cases[] = {
+        {192000.0, "Peak/Notch", "30", 12.0, 35.0f},
+        {384000.0, "Peak/Notch", "30", 12.0, 35.0f},
+        {192000.0, "Peak/Notch", "25", -18.0, 27.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.hz) + " Hz " + juce::String(c.db) + " dB at " + juce::String(c.rate));
+        open(c.rate);
+        setEverywhere(*plugin, {{"dry", "0"},
+                                {"wet", "-100"},
+                                {"eqMode", "Wet + Dry"},
+                                {"eq02_freq", c.hz},
+                                {"eq02_q", "10"},
+                                {"eq02_type", c.type}});
+        setDecibels("eq02_gain", c.db);
+        const auto measured = measuredGain(*plugin, c.rate, c.probe);
+        pump(300);
+
+        const auto image = screen.captureScreen(1035, 831);
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(whiteLineIn(*image, juce::roundToInt(columnOf(c.probe))), rowOf(measured), 1.5f)
+            << "measured " << measured << " dB";
+        close();
+    }
+}
+
+// Presses sent by the display itself, as a user makes them.
+TEST_F(BundleCurve, ATripleClickAddsOneBandAndTheHoverFollowsTheHandles)
+{
+    open(c_rate);
+    const juce::Point<float> empty(columnOf(700.0f), rowOf(-6.0));
+
+    // Three quick presses on empty space: one band, at the pointer.
+    screen.moveTo(empty);
+    for (int i = 0; i < 3; ++i)
+    {
+        screen.press();
+        screen.release();
+    }
+    pump(200);
+    EXPECT_EQ(text("eq00_type"), "Peak/Notch");
+    EXPECT_EQ(text("eq01_type"), "Off");
+    EXPECT_NEAR(value("eq00_gain"), 1.0f - (std::round(empty.y) - c_plotTop) / c_plotHeight,
+                1.5f / c_plotHeight)
+        << "the third press does not reset it";
+
+    // The wheel retypes the band under the still pointer.
+    pump(600);
+    screen.wheel(true);
+    pump(100);
+    EXPECT_NE(text("eq00_type"), "Peak/Notch");
+
+    // Automation moves the band away from the still pointer: a press and
+    // drag there leave it where automation put it.
+    setEverywhere(*plugin, {{"eq00_freq", "5000"}});
+    const auto movedTo = value("eq00_freq");
+    screen.press();
+    screen.moveTo(empty + juce::Point<float>(30.0f, -30.0f));
+    screen.release();
+    pump(100);
+    EXPECT_FLOAT_EQ(value("eq00_freq"), movedTo);
 }

@@ -1,0 +1,152 @@
+// The preset bar of the built bundle, opened by a host in a real window and
+// driven by the X server's own pointer and keys (XTest); what the plug-in
+// draws is read back from the screen, what it loads from the host's side.
+
+#include "support/BundleHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "support/PluginWindow.h"
+#include "support/XTestInput.h"
+
+namespace
+{
+constexpr double c_rate = 48000.0;
+constexpr int c_block = 512;
+
+// The bar lies at (704, 26), 307 x 30; the list hangs from its lower edge.
+const juce::Point<float> c_name{704.0f + 150.0f, 41.0f};
+const juce::Point<float> c_save{704.0f + 287.0f, 41.0f};
+// The save dialog's SAVE button, and the message box's first button over it.
+const juce::Point<float> c_saveButton{291.0f + 75.0f + 10.0f, 288.0f + 188.0f + 15.0f};
+const juce::Point<float> c_boxButton{296.0f + 30.0f + 10.0f, 293.0f + 184.0f + 15.0f};
+const juce::Colour c_purple(0xFF4E4CB8);
+
+void pump(int milliseconds)
+{
+    XTestInput::pump(milliseconds);
+}
+
+juce::Colour colourAt(XImage& image, juce::Point<float> at)
+{
+    const auto pixel = XGetPixel(&image, juce::roundToInt(at.x), juce::roundToInt(at.y));
+    return juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xFF),
+                        static_cast<juce::uint8>((pixel >> 8) & 0xFF),
+                        static_cast<juce::uint8>(pixel & 0xFF));
+}
+
+// Whether two captures show the same pixels in an area.
+bool sameArea(XImage& a, XImage& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (XGetPixel(&a, x, y) != XGetPixel(&b, x, y))
+                return false;
+    return true;
+}
+
+// Records every parameter change the host is told about.
+struct HostSide : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        changed.insert(index);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::set<int> changed;
+};
+
+class BundlePresetBar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.isAvailable());
+        screen.restInCorner();
+        plugin = bundle_host::load(c_rate, c_block);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setPlayConfigDetails(2, 2, c_rate, c_block);
+        plugin->prepareToPlay(c_rate, c_block);
+        window = openPluginWindow(*plugin);
+        ASSERT_NE(window, nullptr);
+        plugin->addListener(&host);
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->removeListener(&host);
+        window.reset();
+        pump(50);
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    std::unique_ptr<XImage, XTestInput::ImageDeleter> capture() { return screen.captureScreen(1035, 831); }
+
+    XTestInput screen;
+    HostSide host;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+} // namespace
+
+// The list ends inside the window; resting on its arrows scrolls it, presses
+// on them choose nothing, and its last row can be chosen.
+TEST_F(BundlePresetBar, TheListScrollsInsideTheWindowAndItsArrowsChooseNothing)
+{
+    screen.click(c_name);
+    pump(300);
+    const auto topRows = juce::Rectangle<int>(704 + 70, 60, 200, 200);
+    const auto atTop = capture();
+
+    // The bottom arrow lies inside the window: a press there chooses nothing,
+    // and resting there scrolls the list to its end.
+    const juce::Point<float> bottomArrow(c_name.x, 831.0f - 16.0f - 8.0f);
+    screen.moveTo(bottomArrow);
+    screen.press();
+    screen.release();
+    pump(1500);
+    EXPECT_TRUE(host.changed.empty());
+    EXPECT_FALSE(sameArea(*atTop, *capture(), topRows)) << "the list scrolled";
+
+    // Likewise the top arrow, back to the top.
+    screen.moveTo({c_name.x, 56.0f + 8.0f});
+    screen.press();
+    screen.release();
+    pump(1500);
+    EXPECT_TRUE(host.changed.empty());
+    EXPECT_TRUE(sameArea(*atTop, *capture(), topRows)) << "scrolled back to the top, still open";
+
+    // Scrolled to the end, the last row lies above the window's bottom edge.
+    screen.moveTo(bottomArrow);
+    pump(1500);
+    screen.click({c_name.x, 831.0f - 16.0f - 4.0f - 13.0f});
+    pump(300);
+    EXPECT_FALSE(host.changed.empty()) << "the last preset loaded";
+}
+
+// After a message box closes, the keys go to the save dialog's name field
+// again: Escape there closes the dialog.
+TEST_F(BundlePresetBar, TheNameFieldHasTheKeysAgainAfterAMessageBox)
+{
+    screen.click(c_save);
+    pump(300);
+    ASSERT_EQ(colourAt(*capture(), c_saveButton), c_purple) << "the save dialog is open";
+
+    // An empty name is refused in a box; its button answers it.
+    screen.key(XK_BackSpace);
+    screen.key(XK_Return);
+    pump(600);
+    ASSERT_EQ(colourAt(*capture(), c_boxButton), c_purple) << "the box is open";
+    screen.click(c_boxButton);
+    pump(300);
+    ASSERT_EQ(colourAt(*capture(), c_saveButton), c_purple) << "the box closed, the dialog stays";
+
+    screen.key(XK_Escape);
+    pump(300);
+    EXPECT_NE(colourAt(*capture(), c_saveButton), c_purple) << "Escape closed the dialog";
+}
