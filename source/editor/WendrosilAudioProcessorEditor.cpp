@@ -142,7 +142,12 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     eqModeSwitch.setBounds(19, 787, 200, 29);
     eqModeSwitch.setToggleState(processor.eqModeParameter->getIndex() != 0, juce::dontSendNotification);
     eqModeSwitch.onClick = [this]
-    { writeParameter(*processor.eqModeParameter, eqModeSwitch.getToggleState() ? 1.0f : 0.0f); };
+    {
+        // A click on the half already chosen changes nothing and tells the host nothing.
+        const auto value = eqModeSwitch.getToggleState() ? 1.0f : 0.0f;
+        if (changesValue(*processor.eqModeParameter, value))
+            writeParameter(*processor.eqModeParameter, value);
+    };
     addAndMakeVisible(eqModeSwitch);
 
     muteButton.setButtonText("MUTE");
