@@ -22,6 +22,15 @@ ResizableEditor::ResizableEditor(juce::AudioProcessor& processorToUse, juce::Com
     // The resizable corner, bound to the constrainer above.
     setResizable(true, true);
 
+    // A click on the shell or its corner leaves the keyboard focus alone (the
+    // interface keeps keys for its text fields).
+    setMouseClickGrabsKeyboardFocus(false);
+    if (resizableCorner != nullptr)
+    {
+        resizableCorner->setWantsKeyboardFocus(false);
+        resizableCorner->setMouseClickGrabsKeyboardFocus(false);
+    }
+
     setSize(contentBounds.getWidth(), contentBounds.getHeight());
 }
 

@@ -1,6 +1,7 @@
 #include "WendrosilAudioProcessorEditor.h"
 
 #include "WendrosilAudioProcessor.h"
+#include "support/KeyboardFocus.h"
 #include "support/ParameterWrite.h"
 
 #include <BinaryData.h>
@@ -165,11 +166,14 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     addAndMakeVisible(logoButton);
 
     aboutScreen.setBounds(0, 0, c_width, c_height);
-    // The header is hidden beneath the overlay: its animation rests meanwhile.
-    aboutScreen.onVisibilityChange = [this] { waves.setAnimating(!aboutScreen.isVisible()); };
+    aboutScreen.onVisibilityChange = [this] { coverWithAboutScreen(aboutScreen.isVisible()); };
     addChildComponent(aboutScreen);
 
     setSize(c_width, c_height);
+
+    // Only the text fields (the preset search, a value being typed) and the
+    // curve, which switches its selected band off with Delete, take keys.
+    leaveKeysToTextFields(*this, {&curveEQEditor});
 
     processor.eqModeParameter->addListener(this);
     processor.bypassParameter->addListener(this);
@@ -386,6 +390,33 @@ void WendrosilAudioProcessorEditor::childrenChanged()
         greyChildren(muteButton.getToggleState());
 }
 
+void WendrosilAudioProcessorEditor::coverWithAboutScreen(bool covered)
+{
+    // The header's animation rests while it is hidden.
+    waves.setAnimating(!covered);
+
+    if (covered)
+    {
+        for (auto* child : getChildren())
+            if (child != &aboutScreen && child->isVisible())
+                coveredChildren.emplace_back(child);
+
+        // Hidden, they neither repaint under the overlay nor keep the keyboard
+        // focus (a text field or the curve beneath would take keys).
+        for (auto& child : coveredChildren)
+            child->setVisible(false);
+        return;
+    }
+
+    for (auto& child : coveredChildren)
+        if (child != nullptr)
+            child->setVisible(true);
+    coveredChildren.clear();
+
+    // The band selected now decides whether the type buttons show.
+    onEQSelectedPointChanged();
+}
+
 void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()
 {
     const auto band = curveEQEditor.selectedBand;
@@ -412,7 +443,7 @@ void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()
     for (int k = 1; k < filterTypeButtons.size(); ++k)
     {
         auto* button = filterTypeButtons[k];
-        button->setVisible(true);
+        button->setVisible(!aboutScreen.isVisible());
         button->setToggleState(k == type, juce::dontSendNotification);
     }
 }

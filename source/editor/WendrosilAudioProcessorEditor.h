@@ -17,6 +17,8 @@
 #include "presets/PresetComponent.h"
 #include "support/ParameterFollower.h"
 
+#include <vector>
+
 class WendrosilAudioProcessor;
 
 // The whole interface: one fixed 1035 x 831 component that owns and places
@@ -111,6 +113,10 @@ private:
     bool isMuted() const;
     // Gives every child the greyscale effect while muted, and none otherwise.
     void greyChildren(bool muted);
+    // Hides every other child while the about overlay shows, and shows them
+    // again when it closes.
+    void coverWithAboutScreen(bool covered);
+    std::vector<juce::Component::SafePointer<juce::Component>> coveredChildren;
 
     juce::Font captionFont, valueFont;
 
