@@ -17,6 +17,8 @@ const juce::Colour sideCaptionColour(0x99868686);
 const juce::Colour eqCaptionColour(0x997A7A7A);
 const juce::Colour valueColour(0xFF4F8BD7);
 const juce::Colour meterTrackColour(0xFFDFE2EB);
+// Where the editor paints the divider between the ducker and the reverb rows.
+const juce::Rectangle<int> c_dividerArea(0, 343, WendrosilAudioProcessorEditor::c_width, 20);
 
 juce::Image loadImage(const char* data, int size)
 {
@@ -93,6 +95,8 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     addAndMakeVisible(curveEQEditor);
 
     dividerImage = loadImage(BinaryData::divider_png, BinaryData::divider_pngSize);
+    greyDividerImage = dividerImage.createCopy();
+    GreyscaleFilter::makeGrey(greyDividerImage);
 
     waves.setBounds(0, 0, c_width, 241);
     addAndMakeVisible(waves);
@@ -278,8 +282,9 @@ void WendrosilAudioProcessorEditor::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colours::white);
 
-    if (dividerImage.isValid())
-        g.drawImage(dividerImage, juce::Rectangle<float>(0.0f, 343.0f, static_cast<float>(c_width), 20.0f));
+    const auto& divider = showsMuted ? greyDividerImage : dividerImage;
+    if (divider.isValid())
+        g.drawImage(divider, c_dividerArea.toFloat());
 
     g.setColour(juce::Colour(0x1A000000));
     g.fillRect(811, 777, 1, 44);
@@ -372,6 +377,12 @@ void WendrosilAudioProcessorEditor::showBypass()
     const auto muted = isMuted();
     muteButton.setToggleState(muted, juce::dontSendNotification);
     greyChildren(muted);
+
+    if (muted != showsMuted)
+    {
+        showsMuted = muted;
+        repaint(c_dividerArea);
+    }
 }
 
 void WendrosilAudioProcessorEditor::greyChildren(bool muted)

@@ -83,6 +83,9 @@ public:
     GreyscaleFilter greyscaleFilter;
     AboutScreen aboutScreen;
     juce::Image dividerImage;
+    // The divider as drawn while muted: the editor paints it itself, so the
+    // children's greying does not reach it.
+    juce::Image greyDividerImage;
     Waves waves;
     juce::Label duckerLabel, reverbLabel, inputLabel, outputLabel, freqLabel, gainLabel, qLabel;
     DraggableLabel freqValueLabel, gainValueLabel, qValueLabel;
@@ -119,6 +122,8 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> coveredChildren;
 
     juce::Font captionFont, valueFont;
+    // Whether the window shows itself muted (grey).
+    bool showsMuted = false;
 
     // Levels shown while the host calls no processBlock fall here instead.
     void updateMeters();
