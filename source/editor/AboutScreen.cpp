@@ -1,5 +1,7 @@
 #include "AboutScreen.h"
 
+#include "presets/DoubleClickShield.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -128,8 +130,14 @@ juce::Font AboutScreen::fontOf(const juce::Typeface::Ptr& typeface, float pointH
 
 void AboutScreen::mouseDown(const juce::MouseEvent& e)
 {
-    if (c_closeMark.contains(e.getPosition()))
-        setVisible(false);
+    if (!c_closeMark.contains(e.getPosition()))
+        return;
+
+    setVisible(false);
+    // The second press of a double-click would land on what lay beneath the
+    // close mark (the preset bar's save button).
+    if (auto* parent = getParentComponent())
+        DoubleClickShield::coverLatestPress(*parent);
 }
 
 void AboutScreen::paint(juce::Graphics& g)

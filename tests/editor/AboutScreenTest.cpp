@@ -77,6 +77,24 @@ TEST_F(AboutOverlay, OnlyTheCloseMarkClosesIt)
     }
 }
 
+TEST_F(AboutOverlay, ADoubleClickOnTheCloseMarkClosesItAndReachesNothingBeneath)
+{
+    auto& editor = harness.editor();
+    // The close mark lies over the preset bar's save button.
+    const juce::Point<float> closeMark(985.0f, 40.0f);
+    ASSERT_TRUE(editor.presetComponent.getBounds().toFloat().contains(closeMark));
+
+    harness.doubleClick(closeMark);
+    harness.pump(50);
+    EXPECT_FALSE(about().isVisible());
+    EXPECT_EQ(editor.presetComponent.saveDialog, nullptr) << "the second press opened the save dialog";
+
+    // Once the double-click time has passed, the button beneath takes a click again.
+    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
+    harness.click(closeMark);
+    EXPECT_NE(editor.presetComponent.saveDialog, nullptr);
+}
+
 TEST_F(AboutOverlay, NothingBeneathItReceivesTheMouse)
 {
     auto& editor = harness.editor();
