@@ -87,6 +87,8 @@ AboutScreen::AboutScreen()
     aboutImage = juce::ImageFileFormat::loadFrom(stream);
     regularTypeface = makeTypeface(BinaryData::PoppinsRegular_ttf, BinaryData::PoppinsRegular_ttfSize);
     boldTypeface = makeTypeface(BinaryData::PoppinsBold_ttf, BinaryData::PoppinsBold_ttfSize);
+    // The picture covers the whole overlay, so nothing beneath needs painting.
+    setOpaque(aboutImage.isValid() && !aboutImage.hasAlphaChannel());
 
     // The number is exactly as wide as its text and ends at x 611; "Version:"
     // takes the width left of it, ending 10 pixels before the number begins.
@@ -142,8 +144,10 @@ void AboutScreen::mouseDown(const juce::MouseEvent& e)
 
 void AboutScreen::paint(juce::Graphics& g)
 {
-    if (aboutImage.isValid())
-        g.drawImageTransformed(aboutImage, juce::AffineTransform::scale(0.5f));
+    // At half size it covers the overlay exactly.
+    pictureCache.drawStretched(g, aboutImage,
+                               {0.0f, 0.0f, static_cast<float>(aboutImage.getWidth()) * 0.5f,
+                                static_cast<float>(aboutImage.getHeight()) * 0.5f});
 }
 
 void AboutScreen::resized() {}

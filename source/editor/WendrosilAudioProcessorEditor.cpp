@@ -280,6 +280,10 @@ void WendrosilAudioProcessorEditor::addFilterTypeButtons()
 
 void WendrosilAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    // The overlay's opaque picture covers all of it.
+    if (aboutScreen.isVisible() && aboutScreen.isOpaque())
+        return;
+
     g.fillAll(juce::Colours::white);
 
     const auto& divider = showsMuted ? greyDividerImage : dividerImage;
