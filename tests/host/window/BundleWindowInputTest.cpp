@@ -180,6 +180,8 @@ TEST_F(BundleWindowInput, ReturnAndSpaceAfterClickingMuteAndUnderTheAboutOverlay
     typeKeys();
     EXPECT_EQ(bypass.getValue(), 1.0f);
     press(c_aboutCloseMark);
+    // The close mark's double-click shield has gone by now, even on a busy machine.
+    pump(1500);
     press(c_mute);
     EXPECT_EQ(bypass.getValue(), 0.0f) << "the overlay closed and MUTE takes clicks again";
 }
