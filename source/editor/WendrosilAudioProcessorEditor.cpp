@@ -176,8 +176,12 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     setSize(c_width, c_height);
 
     // Only the text fields (the preset search, a value being typed) and the
-    // curve, which switches its selected band off with Delete, take keys.
-    leaveKeysToTextFields(*this, {&curveEQEditor});
+    // curve, which switches its selected band off with Delete, take keys. The
+    // preset bar takes the focus on a click too: the framework closes an open
+    // pop-up list at once when nothing in the plug-in has the focus. It uses
+    // no key itself, so keys typed there still go on to the host.
+    leaveKeysToTextFields(*this, {&curveEQEditor, &presetComponent});
+    presetComponent.setWantsKeyboardFocus(true);
 
     processor.eqModeParameter->addListener(this);
     processor.bypassParameter->addListener(this);

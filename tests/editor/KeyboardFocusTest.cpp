@@ -83,6 +83,22 @@ TEST(KeyboardFocus, AfterAClickOnAnyControlButTheCurveKeysAreLeftToTheHost)
         EXPECT_EQ(typeEverywhere(harness), 0);
         EXPECT_TRUE(stateOf(harness, band) == before);
     }
+
+    // The preset bar keeps the focus while its list is open (the framework
+    // closes a list when nothing has it), and uses none of these keys once
+    // the list has closed.
+    const auto bar = editor.presetComponent.getBounds().toFloat();
+    harness.click({bar.getX() + 150.0f, bar.getCentreY()});
+    harness.pump(200);
+    ASSERT_TRUE(editor.presetComponent.isMenuShowing);
+    harness.keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    harness.pump(50);
+    ASSERT_FALSE(editor.presetComponent.isMenuShowing);
+    const auto before = stateOf(harness, band);
+    const auto preset = harness.processor().presetManager->currentPreset.id;
+    EXPECT_EQ(typeEverywhere(harness), 0);
+    EXPECT_TRUE(stateOf(harness, band) == before);
+    EXPECT_EQ(harness.processor().presetManager->currentPreset.id, preset);
 }
 
 TEST(KeyboardFocus, UnderTheAboutOverlayNoKeyReachesWhatItCovers)
