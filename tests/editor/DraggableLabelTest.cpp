@@ -124,6 +124,16 @@ TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsR
         type(harness, typed);
         EXPECT_EQ(label.getText(), shown);
     }
+
+    // A press elsewhere in the window closes the field and takes what was typed.
+    harness.click(at);
+    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
+    ASSERT_TRUE(label.isBeingEdited());
+    for (auto character : juce::String("300"))
+        harness.keyPress(juce::KeyPress(static_cast<int>(character), {}, character));
+    harness.click({1020.0f, 300.0f});
+    EXPECT_FALSE(label.isBeingEdited());
+    EXPECT_EQ(label.getText(), "300Hz");
 }
 
 TEST(DraggableLabel, TypedNumbersAreReadInTheShownUnitsAndClampedAndNothingElseIsTaken)
