@@ -8,11 +8,18 @@
 // The two sides are painted in turn and every paint is timed on its own, so a
 // busy machine slows both sides alike.
 //
+// With the about overlay showing, the window beneath it is hidden and the
+// overlay's picture is copied from a copy made once for its size: a frame of
+// the window with the overlay is timed against a frame of the window without
+// it (all its animated parts drawn) in the same run, and should cost well
+// under half (the limit in scripts/bench.sh).
+//
 // Rerun with: build/bench/wendrosil_bench_EditorPaintBench [--benchmark_repetitions=5]
 
 #include "AlternatingTimer.h"
 #include "ResizableEditor.h"
 #include "WendrosilAudioProcessor.h"
+#include "WendrosilAudioProcessorEditor.h"
 
 #include <BinaryData.h>
 
@@ -85,6 +92,69 @@ void paintAtScale(benchmark::State& state, float scale)
     processor.releaseResources();
 }
 
+// A processor with its window open at a scale, the meters showing a signal.
+struct OpenWindow
+{
+    explicit OpenWindow(float scale)
+    {
+        processor.prepareToPlay(48000.0, 512);
+        window.reset(processor.createEditorIfNeeded());
+        window->setSize(juce::roundToInt(c_width * scale), juce::roundToInt(c_height * scale));
+        for (auto& level : processor.meterLevels)
+            level = 0.5f;
+    }
+
+    ~OpenWindow()
+    {
+        window.reset();
+        processor.releaseResources();
+    }
+
+    WendrosilAudioProcessorEditor& editor()
+    {
+        return *dynamic_cast<WendrosilAudioProcessorEditor*>(
+            dynamic_cast<ResizableEditor&>(*window).getContent());
+    }
+
+    WendrosilAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+
+void paintWithAboutOverlay(benchmark::State& state, float scale)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    OpenWindow animated(scale), covered(scale);
+    covered.editor().aboutScreen.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    juce::Image measuredImage(juce::Image::ARGB, covered.window->getWidth(), covered.window->getHeight(),
+                              true);
+    juce::Image referenceImage(juce::Image::ARGB, animated.window->getWidth(), animated.window->getHeight(),
+                               true);
+    AlternatingTimer timer(state);
+
+    for (auto _ : state)
+    {
+        timer.timeInTurn(
+            [&]
+            {
+                juce::Graphics g(referenceImage);
+                animated.window->paintEntireComponent(g, false);
+            },
+            [&]
+            {
+                juce::Graphics g(measuredImage);
+                covered.window->paintEntireComponent(g, false);
+            });
+
+        benchmark::DoNotOptimize(referenceImage.getPixelAt(0, 0));
+        benchmark::DoNotOptimize(measuredImage.getPixelAt(0, 0));
+    }
+
+    timer.report<std::milli>("with_overlay_ms", "animated_ms");
+}
+
 void EditorPaintAtScaleOne(benchmark::State& state)
 {
     paintAtScale(state, 1.0f);
@@ -95,8 +165,26 @@ void EditorPaintAtScaleTwo(benchmark::State& state)
     paintAtScale(state, 2.0f);
 }
 
+void EditorPaintWithAboutOverlayAtScaleOne(benchmark::State& state)
+{
+    paintWithAboutOverlay(state, 1.0f);
+}
+
+void EditorPaintWithAboutOverlayAtScaleTwo(benchmark::State& state)
+{
+    paintWithAboutOverlay(state, 2.0f);
+}
+
 BENCHMARK(EditorPaintAtScaleOne)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(EditorPaintAtScaleTwo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(EditorPaintWithAboutOverlayAtScaleOne)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(EditorPaintWithAboutOverlayAtScaleTwo)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -24,6 +24,8 @@ CurveEQBench SixteenBandsAgainstFilterPairs 0.4
 CurveEQBench BM_BandCostRatio 1.5
 EditorPaintBench EditorPaintAtScaleOne 8.0
 EditorPaintBench EditorPaintAtScaleTwo 6.5
+EditorPaintBench EditorPaintWithAboutOverlayAtScaleOne 0.35
+EditorPaintBench EditorPaintWithAboutOverlayAtScaleTwo 0.45
 CurveEQEditorBench CurveEditorFrameScale1 3.0
 CurveEQEditorBench CurveEditorFrameScale2 2.5
 CurveEQEditorBench CurveEditorDragFrameScale1 3.0

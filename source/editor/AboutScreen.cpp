@@ -1,5 +1,7 @@
 #include "AboutScreen.h"
 
+#include "presets/DoubleClickShield.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -85,6 +87,8 @@ AboutScreen::AboutScreen()
     aboutImage = juce::ImageFileFormat::loadFrom(stream);
     regularTypeface = makeTypeface(BinaryData::PoppinsRegular_ttf, BinaryData::PoppinsRegular_ttfSize);
     boldTypeface = makeTypeface(BinaryData::PoppinsBold_ttf, BinaryData::PoppinsBold_ttfSize);
+    // The picture covers the whole overlay, so nothing beneath needs painting.
+    setOpaque(aboutImage.isValid() && !aboutImage.hasAlphaChannel());
 
     // The number is exactly as wide as its text and ends at x 611; "Version:"
     // takes the width left of it, ending 10 pixels before the number begins.
@@ -128,14 +132,22 @@ juce::Font AboutScreen::fontOf(const juce::Typeface::Ptr& typeface, float pointH
 
 void AboutScreen::mouseDown(const juce::MouseEvent& e)
 {
-    if (c_closeMark.contains(e.getPosition()))
-        setVisible(false);
+    if (!c_closeMark.contains(e.getPosition()))
+        return;
+
+    setVisible(false);
+    // The second press of a double-click would land on what lay beneath the
+    // close mark (the preset bar's save button).
+    if (auto* parent = getParentComponent())
+        DoubleClickShield::coverLatestPress(*parent);
 }
 
 void AboutScreen::paint(juce::Graphics& g)
 {
-    if (aboutImage.isValid())
-        g.drawImageTransformed(aboutImage, juce::AffineTransform::scale(0.5f));
+    // At half size it covers the overlay exactly.
+    pictureCache.drawStretched(g, aboutImage,
+                               {0.0f, 0.0f, static_cast<float>(aboutImage.getWidth()) * 0.5f,
+                                static_cast<float>(aboutImage.getHeight()) * 0.5f});
 }
 
 void AboutScreen::resized() {}

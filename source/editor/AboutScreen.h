@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/ResampledImageCache.h"
+
 #include <functional>
 
 // The about overlay over the whole window: the about picture, the version the
@@ -59,6 +61,10 @@ public:
 
 private:
     juce::Font fontOf(const juce::Typeface::Ptr& typeface, float pointHeight) const;
+
+    // The picture is four times the overlay's area: a frame copies a copy
+    // made once for the size it is shown at rather than resampling it whole.
+    ResampledImageCache pictureCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutScreen)
 };

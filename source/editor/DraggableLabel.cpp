@@ -39,21 +39,37 @@ double shownNumber(const juce::AudioProcessorParameter& parameter, float normali
     return -std::numeric_limits<double>::infinity();
 }
 
-// The lowest normalised value whose shown number reaches the target (or
-// passes it, when strictly is set), for a scale that rises with the value.
-template <typename Scale> float lowestReaching(Scale&& scale, double target, bool strictly)
+// The edge between the values that show less than the target and those that
+// show it or more, for a scale that rises with the value and starts below the
+// target: `below` shows less, `reaching` shows the target or more, and the two
+// are as close as bisection gets them.
+struct Edge
 {
-    float low = 0.0f, high = 1.0f;
+    float below, reaching;
+};
+
+template <typename Scale> Edge edgeOf(Scale&& scale, double target)
+{
+    Edge edge{0.0f, 1.0f};
     for (int i = 0; i < 32; ++i)
     {
-        const auto middle = 0.5f * (low + high);
-        const auto shown = scale(middle);
-        if (strictly ? shown > target : shown >= target)
-            high = middle;
-        else
-            low = middle;
+        const auto middle = 0.5f * (edge.below + edge.reaching);
+        (scale(middle) >= target ? edge.reaching : edge.below) = middle;
     }
-    return high;
+    return edge;
+}
+
+// A number with an optional "k" after it for thousands ("2k", "1.5 k"), as
+// the curve's axis writes frequencies.
+std::optional<double> parseNumberWithPrefix(const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.endsWithIgnoreCase("k"))
+    {
+        const auto number = parseNumber(trimmed.dropLastCharacters(1));
+        return number ? std::optional<double>(*number * 1000.0) : std::nullopt;
+    }
+    return parseNumber(trimmed);
 }
 } // namespace
 
@@ -213,13 +229,15 @@ std::optional<float> DraggableLabel::normalisedValueForText(const juce::AudioPro
     if (unit.isNotEmpty() && number.endsWithIgnoreCase(unit))
         number = number.dropLastCharacters(unit.length());
 
-    const auto target = parseNumber(number);
-    if (!target)
+    const auto target = parseNumberWithPrefix(number);
+    if (!target || !std::isfinite(*target))
         return std::nullopt;
 
     // The typed number is in the units the parameter shows (a gain in dB,
     // say, where the value is a linear factor), so look for it on the shown
-    // scale rather than converting it: the middle of the values that show it.
+    // scale rather than converting it: the step it falls in, or the nearer of
+    // the two it falls between (the higher one when halfway), and the middle
+    // of the values that show that step.
     const auto rising = shownNumber(parameter, 1.0f) >= shownNumber(parameter, 0.0f);
     const auto sign = rising ? 1.0 : -1.0;
     const auto scale = [&](float v) { return sign * shownNumber(parameter, v); };
@@ -230,8 +248,13 @@ std::optional<float> DraggableLabel::normalisedValueForText(const juce::AudioPro
     if (wanted >= scale(1.0f))
         return 1.0f;
 
-    const auto first = lowestReaching(scale, wanted, false);
-    const auto past = lowestReaching(scale, wanted, true);
+    const auto edge = edgeOf(scale, wanted);
+    const auto stepAbove = scale(edge.reaching);
+    const auto stepBelow = scale(edge.below);
+    const auto step = wanted - stepBelow < stepAbove - wanted ? stepBelow : stepAbove;
+
+    const auto first = edgeOf(scale, step).reaching;
+    const auto past = edgeOf(scale, std::nextafter(step, HUGE_VAL)).reaching;
     const auto value = juce::jlimit(0.0f, 1.0f, 0.5f * (first + past));
     return std::isfinite(value) ? std::optional<float>(value) : std::nullopt;
 }

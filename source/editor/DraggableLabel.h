@@ -32,8 +32,10 @@ public:
     juce::AudioProcessorParameter* getParameter() const noexcept { return parameter; }
 
     // The normalised value that shows the number typed (in the parameter's
-    // own units, with or without its unit after it), clamped to the
-    // parameter's range; nothing when the text is not a finite number.
+    // own units, with or without its unit after it, "k" for thousands as in
+    // "2k" or "1.5kHz"), or the nearer of the two shown values it falls
+    // between, clamped to the parameter's range; nothing when the text is not
+    // a finite number.
     static std::optional<float> normalisedValueForText(const juce::AudioProcessorParameter& parameter,
                                                        const juce::String& text);
 

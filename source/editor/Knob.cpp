@@ -34,14 +34,42 @@ void Knob::mouseExit(const juce::MouseEvent& e)
 void Knob::mouseDown(const juce::MouseEvent& e)
 {
     doubleClickOrigin.pressed(e);
+    pressEdits = e.mods.isLeftButtonDown();
+    if (!pressEdits)
+        return;
+
+    const juce::ScopedValueSetter<bool> pressing(handlingPress, true);
     juce::Slider::mouseDown(e);
+}
+
+void Knob::mouseDrag(const juce::MouseEvent& e)
+{
+    if (pressEdits)
+        juce::Slider::mouseDrag(e);
+}
+
+void Knob::mouseUp(const juce::MouseEvent& e)
+{
+    if (pressEdits)
+        juce::Slider::mouseUp(e);
 }
 
 void Knob::mouseDoubleClick(const juce::MouseEvent& e)
 {
     // The first press may have closed a list or dialog that lay over the knob.
-    if (doubleClickOrigin.beganHere(e))
+    if (pressEdits && doubleClickOrigin.beganHere(e))
         juce::Slider::mouseDoubleClick(e);
+}
+
+bool Knob::hitTest(int x, int y)
+{
+    // The square the look and feel draws the dial in; the arcs run arcOffset
+    // pixels outside it.
+    const auto dial = getLookAndFeel().getSliderLayout(*this).sliderBounds;
+    const auto reach = static_cast<float>(dial.getWidth() / 2 + arcOffset + c_ringGrabMargin);
+    const auto offset = juce::Point<float>(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f) -
+                        dial.toFloat().getCentre();
+    return offset.getDistanceSquaredFromOrigin() <= reach * reach;
 }
 
 void Knob::lookAndFeelChanged()
@@ -79,7 +107,9 @@ void Knob::valueChanged()
     if (parameter != nullptr && !programmaticChange.isActive())
     {
         const auto value = static_cast<float>(getValue());
-        if (parameter->getValue() != value)
+        const auto pressOnThePointer =
+            handlingPress && parameter->getText(value, 64) == parameter->getCurrentValueAsText();
+        if (!pressOnThePointer && changesValue(*parameter, value))
             writeParameter(*parameter, value);
     }
 

@@ -25,7 +25,12 @@ public:
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
+    // Only the dial and the ring of its arcs take the mouse: a press on the
+    // caption or in the box's corners reaches whatever lies beneath.
+    bool hitTest(int x, int y) override;
     void lookAndFeelChanged() override;
     void resized() override;
     void colourChanged() override;
@@ -47,6 +52,9 @@ public:
     juce::RangedAudioParameter* parameter = nullptr;
     juce::Point<int> knobPosition;
     int knobRadius = 0;
+    // How far beyond the arcs' centre line the ring still takes the mouse:
+    // half the arcs' stroke, rounded up.
+    static constexpr int c_ringGrabMargin = 2;
     int arcOffset = 6;
     std::atomic<float> pendingValue{0.0f};
     bool labelIsShowingValue = false;
@@ -56,6 +64,12 @@ private:
     void showParameterValue(float normalisedValue);
 
     ProgrammaticChangeGuard programmaticChange;
+    // Whether the current press is one the knob acts on (the left button):
+    // other buttons change nothing, through the whole press.
+    bool pressEdits = false;
+    // Set while the slider handles a press: a press that lands where the knob
+    // already points (its value would read the same) leaves the value alone.
+    bool handlingPress = false;
     DoubleClickOrigin doubleClickOrigin;
     // Last member: its timer stops before anything it calls back into goes.
     ParameterFollower follower{[this](float) { showParameterValue(pendingValue.load()); }};

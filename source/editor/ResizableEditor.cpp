@@ -1,5 +1,6 @@
 #include "ResizableEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 ResizableEditor::ResizableEditor(juce::AudioProcessor& processorToUse, juce::Component* contentToOwn)
@@ -19,8 +20,17 @@ ResizableEditor::ResizableEditor(juce::AudioProcessor& processorToUse, juce::Com
     constrainer.setMinimumSize(minimumWidth, juce::roundToInt(static_cast<double>(minimumWidth) / ratio));
 
     setConstrainer(&constrainer);
-    // The resizable corner, bound to the constrainer above.
-    setResizable(true, true);
+    // Resizable by the host; the corner is placed by resized() below.
+    setResizable(true, false);
+    freeCorner = freeCornerOf(*content);
+    corner.setAlwaysOnTop(true);
+    addAndMakeVisible(corner);
+
+    // A click on the shell or its corner leaves the keyboard focus alone (the
+    // interface keeps keys for its text fields).
+    setMouseClickGrabsKeyboardFocus(false);
+    corner.setWantsKeyboardFocus(false);
+    corner.setMouseClickGrabsKeyboardFocus(false);
 
     setSize(contentBounds.getWidth(), contentBounds.getHeight());
 }
@@ -50,4 +60,22 @@ void ResizableEditor::resized()
 
     scale = juce::jmax(s, c_minimumScale);
     content->setTransform(juce::AffineTransform::scale(scale));
+
+    // Smaller than usual where the interface is shown small, so that it
+    // never covers a control.
+    const auto size = juce::jmin(c_cornerSize, static_cast<int>(static_cast<float>(freeCorner) * scale));
+    corner.setBounds(getWidth() - size, getHeight() - size, size, size);
+}
+
+int ResizableEditor::freeCornerOf(const juce::Component& content)
+{
+    // A square of side c at the bottom right misses a child exactly when the
+    // child ends at least c short of the right edge or of the bottom edge.
+    // A child over the whole interface (the about overlay) is no control.
+    auto free = std::min(content.getWidth(), content.getHeight());
+    for (const auto* child : content.getChildren())
+        if (child->getBounds() != content.getLocalBounds())
+            free = std::min(free, std::max(content.getWidth() - child->getRight(),
+                                           content.getHeight() - child->getBottom()));
+    return std::max(0, free);
 }

@@ -20,12 +20,25 @@ public:
 
     // The smallest window, as a fraction of the interface's size.
     static constexpr float c_minimumScale = 0.25f;
+    // The side of the resizable corner, in window pixels, where the
+    // interface leaves it room.
+    static constexpr int c_cornerSize = 18;
+
+    juce::ResizableCornerComponent& getCorner() noexcept { return corner; }
 
 private:
+    static int freeCornerOf(const juce::Component& content);
+
     std::unique_ptr<juce::Component> content;
     juce::Rectangle<int> contentBounds;
     juce::ComponentBoundsConstrainer constrainer;
     float scale = 1.0f;
+    // The framework's corner, sized here: at small scales its usual size
+    // would cover controls at the interface's bottom right.
+    juce::ResizableCornerComponent corner{this, &constrainer};
+    // The side of the square at the interface's bottom right that no control
+    // lies in, in the interface's own pixels.
+    int freeCorner = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResizableEditor)
 };

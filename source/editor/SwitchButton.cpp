@@ -8,14 +8,35 @@ const juce::Colour darkPurple(0xFF53229A);
 const juce::Colour nearWhite(0xFFF6F6F6);
 } // namespace
 
-SwitchButton::SwitchButton() : juce::Button({})
-{
-    setClickingTogglesState(true);
-}
+SwitchButton::SwitchButton() : juce::Button({}) {}
 
 SwitchButton::~SwitchButton() = default;
 
 void SwitchButton::resized() {}
+
+int SwitchButton::leftWidth() const noexcept
+{
+    return juce::jmin(getWidth(), getWidth() / 2);
+}
+
+void SwitchButton::mouseDown(const juce::MouseEvent& e)
+{
+    pressedHalf = e.x < leftWidth() ? Half::left : Half::right;
+    juce::Button::mouseDown(e);
+}
+
+void SwitchButton::mouseUp(const juce::MouseEvent& e)
+{
+    // The click, if the press ends as one, is handled in here.
+    juce::Button::mouseUp(e);
+    pressedHalf = Half::none;
+}
+
+void SwitchButton::clicked()
+{
+    const auto on = pressedHalf == Half::none ? !getToggleState() : pressedHalf == Half::right;
+    setToggleState(on, juce::dontSendNotification);
+}
 
 void SwitchButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                                bool shouldDrawButtonAsDown)
@@ -23,7 +44,7 @@ void SwitchButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlig
     const auto width = getWidth();
     const auto height = getHeight();
     const auto corner = static_cast<float>(height) / 2.0f;
-    const auto left = juce::jmin(width, width / 2);
+    const auto left = leftWidth();
     const auto right = width - left;
     const auto on = getToggleState();
 

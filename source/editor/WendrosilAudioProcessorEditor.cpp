@@ -1,6 +1,7 @@
 #include "WendrosilAudioProcessorEditor.h"
 
 #include "WendrosilAudioProcessor.h"
+#include "support/KeyboardFocus.h"
 #include "support/ParameterWrite.h"
 
 #include <BinaryData.h>
@@ -16,6 +17,8 @@ const juce::Colour sideCaptionColour(0x99868686);
 const juce::Colour eqCaptionColour(0x997A7A7A);
 const juce::Colour valueColour(0xFF4F8BD7);
 const juce::Colour meterTrackColour(0xFFDFE2EB);
+// Where the editor paints the divider between the ducker and the reverb rows.
+const juce::Rectangle<int> c_dividerArea(0, 343, WendrosilAudioProcessorEditor::c_width, 20);
 
 juce::Image loadImage(const char* data, int size)
 {
@@ -92,6 +95,8 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     addAndMakeVisible(curveEQEditor);
 
     dividerImage = loadImage(BinaryData::divider_png, BinaryData::divider_pngSize);
+    greyDividerImage = dividerImage.createCopy();
+    GreyscaleFilter::makeGrey(greyDividerImage);
 
     waves.setBounds(0, 0, c_width, 241);
     addAndMakeVisible(waves);
@@ -142,7 +147,12 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     eqModeSwitch.setBounds(19, 787, 200, 29);
     eqModeSwitch.setToggleState(processor.eqModeParameter->getIndex() != 0, juce::dontSendNotification);
     eqModeSwitch.onClick = [this]
-    { writeParameter(*processor.eqModeParameter, eqModeSwitch.getToggleState() ? 1.0f : 0.0f); };
+    {
+        // A click on the half already chosen changes nothing and tells the host nothing.
+        const auto value = eqModeSwitch.getToggleState() ? 1.0f : 0.0f;
+        if (changesValue(*processor.eqModeParameter, value))
+            writeParameter(*processor.eqModeParameter, value);
+    };
     addAndMakeVisible(eqModeSwitch);
 
     muteButton.setButtonText("MUTE");
@@ -160,11 +170,18 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     addAndMakeVisible(logoButton);
 
     aboutScreen.setBounds(0, 0, c_width, c_height);
-    // The header is hidden beneath the overlay: its animation rests meanwhile.
-    aboutScreen.onVisibilityChange = [this] { waves.setAnimating(!aboutScreen.isVisible()); };
+    aboutScreen.onVisibilityChange = [this] { coverWithAboutScreen(aboutScreen.isVisible()); };
     addChildComponent(aboutScreen);
 
     setSize(c_width, c_height);
+
+    // Only the text fields (the preset search, a value being typed) and the
+    // curve, which switches its selected band off with Delete, take keys. The
+    // preset bar takes the focus on a click too: the framework closes an open
+    // pop-up list at once when nothing in the plug-in has the focus. It uses
+    // no key itself, so keys typed there still go on to the host.
+    leaveKeysToTextFields(*this, {&curveEQEditor, &presetComponent});
+    presetComponent.setWantsKeyboardFocus(true);
 
     processor.eqModeParameter->addListener(this);
     processor.bypassParameter->addListener(this);
@@ -267,10 +284,15 @@ void WendrosilAudioProcessorEditor::addFilterTypeButtons()
 
 void WendrosilAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    // The overlay's opaque picture covers all of it.
+    if (aboutScreen.isVisible() && aboutScreen.isOpaque())
+        return;
+
     g.fillAll(juce::Colours::white);
 
-    if (dividerImage.isValid())
-        g.drawImage(dividerImage, juce::Rectangle<float>(0.0f, 343.0f, static_cast<float>(c_width), 20.0f));
+    const auto& divider = showsMuted ? greyDividerImage : dividerImage;
+    if (divider.isValid())
+        g.drawImage(divider, c_dividerArea.toFloat());
 
     g.setColour(juce::Colour(0x1A000000));
     g.fillRect(811, 777, 1, 44);
@@ -363,6 +385,12 @@ void WendrosilAudioProcessorEditor::showBypass()
     const auto muted = isMuted();
     muteButton.setToggleState(muted, juce::dontSendNotification);
     greyChildren(muted);
+
+    if (muted != showsMuted)
+    {
+        showsMuted = muted;
+        repaint(c_dividerArea);
+    }
 }
 
 void WendrosilAudioProcessorEditor::greyChildren(bool muted)
@@ -379,6 +407,33 @@ void WendrosilAudioProcessorEditor::childrenChanged()
     // from the audio thread is still on its way.
     if (!isClosing)
         greyChildren(muteButton.getToggleState());
+}
+
+void WendrosilAudioProcessorEditor::coverWithAboutScreen(bool covered)
+{
+    // The header's animation rests while it is hidden.
+    waves.setAnimating(!covered);
+
+    if (covered)
+    {
+        for (auto* child : getChildren())
+            if (child != &aboutScreen && child->isVisible())
+                coveredChildren.emplace_back(child);
+
+        // Hidden, they neither repaint under the overlay nor keep the keyboard
+        // focus (a text field or the curve beneath would take keys).
+        for (auto& child : coveredChildren)
+            child->setVisible(false);
+        return;
+    }
+
+    for (auto& child : coveredChildren)
+        if (child != nullptr)
+            child->setVisible(true);
+    coveredChildren.clear();
+
+    // The band selected now decides whether the type buttons show.
+    onEQSelectedPointChanged();
 }
 
 void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()
@@ -407,7 +462,7 @@ void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()
     for (int k = 1; k < filterTypeButtons.size(); ++k)
     {
         auto* button = filterTypeButtons[k];
-        button->setVisible(true);
+        button->setVisible(!aboutScreen.isVisible());
         button->setToggleState(k == type, juce::dontSendNotification);
     }
 }

@@ -17,6 +17,8 @@
 #include "presets/PresetComponent.h"
 #include "support/ParameterFollower.h"
 
+#include <vector>
+
 class WendrosilAudioProcessor;
 
 // The whole interface: one fixed 1035 x 831 component that owns and places
@@ -81,6 +83,9 @@ public:
     GreyscaleFilter greyscaleFilter;
     AboutScreen aboutScreen;
     juce::Image dividerImage;
+    // The divider as drawn while muted: the editor paints it itself, so the
+    // children's greying does not reach it.
+    juce::Image greyDividerImage;
     Waves waves;
     juce::Label duckerLabel, reverbLabel, inputLabel, outputLabel, freqLabel, gainLabel, qLabel;
     DraggableLabel freqValueLabel, gainValueLabel, qValueLabel;
@@ -111,8 +116,14 @@ private:
     bool isMuted() const;
     // Gives every child the greyscale effect while muted, and none otherwise.
     void greyChildren(bool muted);
+    // Hides every other child while the about overlay shows, and shows them
+    // again when it closes.
+    void coverWithAboutScreen(bool covered);
+    std::vector<juce::Component::SafePointer<juce::Component>> coveredChildren;
 
     juce::Font captionFont, valueFont;
+    // Whether the window shows itself muted (grey).
+    bool showsMuted = false;
 
     // Levels shown while the host calls no processBlock fall here instead.
     void updateMeters();

@@ -33,6 +33,34 @@ protected:
     juce::StringArray opened;
 };
 
+// Lies over the whole window, above everything, and counts how often any
+// part of the window is painted.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+// Plays noise through the processor for about half a second with the room
+// size automated, as a playing host does, letting the window run meanwhile.
+void playAndAutomate(EditorHarness& harness)
+{
+    juce::AudioBuffer<float> buffer(2, EditorHarness::c_blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random(7);
+    for (int block = 0; block < 48; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample(channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        harness.processor().processBlock(buffer, midi);
+        harness.processor().roomSizeParameter->setValueNotifyingHost(static_cast<float>(block % 10) / 10.0f);
+        harness.pump(10);
+    }
+    harness.pump(100);
+}
+
 bool isNearWhite(juce::Colour c)
 {
     return c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 230;
@@ -75,6 +103,53 @@ TEST_F(AboutOverlay, OnlyTheCloseMarkClosesIt)
         harness.click(c.at);
         EXPECT_EQ(about().isVisible(), !c.closes);
     }
+}
+
+TEST_F(AboutOverlay, ADoubleClickOnTheCloseMarkClosesItAndReachesNothingBeneath)
+{
+    auto& editor = harness.editor();
+    // The close mark lies over the preset bar's save button.
+    const juce::Point<float> closeMark(985.0f, 40.0f);
+    ASSERT_TRUE(editor.presetComponent.getBounds().toFloat().contains(closeMark));
+
+    harness.doubleClick(closeMark);
+    harness.pump(50);
+    EXPECT_FALSE(about().isVisible());
+    EXPECT_EQ(editor.presetComponent.saveDialog, nullptr) << "the second press opened the save dialog";
+
+    // Once the double-click time has passed, the button beneath takes a click again.
+    const auto shielded = [&editor]
+    {
+        for (auto* child : editor.getChildren())
+            if (child->getName() == "double-click shield")
+                return true;
+        return false;
+    };
+    for (int wait = 0; wait < 200 && shielded(); ++wait)
+        harness.pump(20);
+    harness.click(closeMark);
+    EXPECT_NE(editor.presetComponent.saveDialog, nullptr);
+}
+
+TEST_F(AboutOverlay, TheWindowBeneathItDoesNotRepaintWhileItShows)
+{
+    auto& editor = harness.editor();
+    PaintProbe probe;
+    probe.setBounds(editor.getLocalBounds());
+    editor.addAndMakeVisible(probe);
+    harness.pump(100);
+
+    // Spectrum, meters, header and a knob under automation: nothing paints.
+    probe.paints = 0;
+    playAndAutomate(harness);
+    EXPECT_EQ(probe.paints, 0);
+
+    // Closed, the same playing repaints the window.
+    harness.click({985.0f, 40.0f});
+    probe.paints = 0;
+    playAndAutomate(harness);
+    EXPECT_GT(probe.paints, 0);
+    editor.removeChildComponent(&probe);
 }
 
 TEST_F(AboutOverlay, NothingBeneathItReceivesTheMouse)

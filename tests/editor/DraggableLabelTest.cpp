@@ -112,6 +112,28 @@ TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsR
     type(harness, "loud");
     EXPECT_EQ(frequency.getCurrentValueAsText(), "500");
     EXPECT_EQ(label.getText(), "500Hz") << "the current value shows again";
+
+    // Typed between two steps, and in kilohertz.
+    for (const auto& [typed, shown] :
+         {std::pair<const char*, const char*>{"440.2", "440Hz"}, {"1.5k", "1500Hz"}, {"2kHz", "2000Hz"}})
+    {
+        SCOPED_TRACE(typed);
+        harness.click(at);
+        harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
+        ASSERT_TRUE(label.isBeingEdited());
+        type(harness, typed);
+        EXPECT_EQ(label.getText(), shown);
+    }
+
+    // A press elsewhere in the window closes the field and takes what was typed.
+    harness.click(at);
+    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
+    ASSERT_TRUE(label.isBeingEdited());
+    for (auto character : juce::String("300"))
+        harness.keyPress(juce::KeyPress(static_cast<int>(character), {}, character));
+    harness.click({1020.0f, 300.0f});
+    EXPECT_FALSE(label.isBeingEdited());
+    EXPECT_EQ(label.getText(), "300Hz");
 }
 
 TEST(DraggableLabel, TypedNumbersAreReadInTheShownUnitsAndClampedAndNothingElseIsTaken)
@@ -139,6 +161,23 @@ TEST(DraggableLabel, TypedNumbersAreReadInTheShownUnitsAndClampedAndNothingElseI
         {gain, "1000", gain.getNormalisableRange().end},
         {q, "2.5", 2.5f},
         {q, "-4", q.getNormalisableRange().start},
+        // Between two shown steps, the nearer one; halfway, the higher.
+        {frequency, "440.2", 440.0f},
+        {frequency, "440.7", 441.0f},
+        {frequency, "440.5", 441.0f},
+        {gain, "0.3", 1.0f},
+        {gain, "0.5", 1.1f},
+        {gain, "-0.2dB", 1.0f},
+        {gain, "-5.04", std::pow(10.0f, -5.0f / 20.0f)},
+        {q, "2.54", 2.5f},
+        {q, "2.56", 2.6f},
+        // Thousands, as the curve's axis writes them.
+        {frequency, "2k", 2000.0f},
+        {frequency, "1.5k", 1500.0f},
+        {frequency, "2kHz", 2000.0f},
+        {frequency, " 2.5 KHZ ", 2500.0f},
+        {frequency, "0.44k", 440.0f},
+        {frequency, "100k", frequency.getNormalisableRange().end},
     };
     for (const auto& c : taken)
     {
@@ -150,7 +189,8 @@ TEST(DraggableLabel, TypedNumbersAreReadInTheShownUnitsAndClampedAndNothingElseI
                   c.parameter.getText(c.parameter.convertTo0to1(c.real), 64));
     }
 
-    for (const auto* text : {"", "abc", "12abc", "Hz", "inf", "-inf", "nan", "1e999", "-1e999", "0x"})
+    for (const auto* text : {"", "abc", "12abc", "Hz", "inf", "-inf", "nan", "1e999", "-1e999", "0x", "k",
+                             "kHz", "2kk", "k2", "2 Hz k", "infk", "1e999k", "nank"})
     {
         SCOPED_TRACE(text);
         EXPECT_FALSE(DraggableLabel::normalisedValueForText(frequency, text).has_value());

@@ -30,6 +30,21 @@ int countChildrenWithEffect(WendrosilAudioProcessorEditor& editor, juce::ImageEf
 
 // A point on the input meter's track, left of where a quiet bar ends.
 const juce::Point<int> c_inputMeterPoint{100, 287};
+
+// Pixels in colour on the divider the editor paints between the two rows of knobs.
+int colourfulDividerPixels(const juce::Image& image)
+{
+    int count = 0;
+    for (int y = 343; y < 363; ++y)
+        for (int x = 0; x < image.getWidth(); x += 3)
+        {
+            const auto c = image.getPixelAt(x, y);
+            const auto high = juce::jmax(c.getRed(), c.getGreen(), c.getBlue());
+            const auto low = juce::jmin(c.getRed(), c.getGreen(), c.getBlue());
+            count += high - low > 40 ? 1 : 0;
+        }
+    return count;
+}
 } // namespace
 
 TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadAndBack)
@@ -45,6 +60,8 @@ TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadA
     harness.pump(80);
     EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
               juce::Colour(0xFFF9A601));
+    const auto dividerInColour = colourfulDividerPixels(harness.snapshot());
+    EXPECT_GT(dividerInColour, 100);
 
     automate(*harness.processor().bypassParameter, 1.0f);
     // Handed over, not carried out on the audio thread.
@@ -57,6 +74,7 @@ TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadA
     EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
               juce::Colour::fromRGB(138, 138, 138))
         << "the orange bar, greyed";
+    EXPECT_EQ(colourfulDividerPixels(harness.snapshot()), 0) << "the divider's stripe, greyed";
 
     automate(*harness.processor().bypassParameter, 0.0f);
     harness.pump(100);
@@ -64,6 +82,7 @@ TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadA
     EXPECT_EQ(countChildrenWithEffect(editor, nullptr), children);
     EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
               juce::Colour(0xFFF9A601));
+    EXPECT_EQ(colourfulDividerPixels(harness.snapshot()), dividerInColour);
 }
 
 TEST(EditorMirroring, AWindowOpenedWhileMutedIsGreyAtOnceAndShowsTheMode)

@@ -134,3 +134,49 @@ TEST(EditorWindow, PaintsAWhiteBackgroundTheDividerAndTwoSeparators)
         EXPECT_TRUE(isWhite(image.getPixelAt(x + 1, 800)));
     }
 }
+
+// At every allowed size the resizable corner lies clear of the controls: a
+// drag at the Q value's bottom right edits Q and leaves the window's size,
+// and a drag on the corner still resizes the window.
+TEST(EditorWindow, TheResizableCornerNeverCoversAControl)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& band = harness.processor().curveEQ.bandParameters[0];
+    band.type->setValueNotifyingHost(band.type->convertTo0to1(3.0f)); // peak: the Q label is bound
+    editor.curveEQEditor.selectedBand = 0;
+    editor.curveEQEditor.onSelectionChange();
+    auto& corner = harness.window().getCorner();
+
+    for (const auto scale : {0.25f, 0.3f, 0.4f, 0.45f, 0.47f, 0.6f, 1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        harness.resizeWindow(juce::roundToInt(c_width * scale), juce::roundToInt(c_height * scale), true);
+        const auto shown = harness.window().getScale();
+        ASSERT_NEAR(shown, scale, 0.01f);
+
+        ASSERT_TRUE(corner.isVisible());
+        ASSERT_GT(corner.getWidth(), 0);
+        const auto cornerInLayout = corner.getBounds().toFloat() / shown;
+        for (auto* child : editor.getChildren())
+            if (child != &editor.aboutScreen)
+                EXPECT_FALSE(cornerInLayout.intersects(child->getBounds().toFloat())) << child->getName();
+
+        // The Q value's bottom right pixel takes the press.
+        const auto q = editor.qValueLabel.getBounds().toFloat();
+        const auto at = q.getBottomRight() - juce::Point<float>(1.0f / shown, 1.0f / shown);
+        const auto size = harness.window().getBounds().getBottomRight();
+        band.q->setValueNotifyingHost(0.5f);
+        harness.drag(at, at - juce::Point<float>(0.0f, 40.0f / shown));
+        EXPECT_GT(band.q->get(), band.q->convertFrom0to1(0.5f)) << "the drag reached the Q value";
+        EXPECT_EQ(harness.window().getBounds().getBottomRight(), size) << "and did not resize";
+    }
+
+    // The corner, small as it is at a quarter, still resizes.
+    harness.resizeWindow(0, 0, true);
+    const auto before = harness.window().getWidth();
+    const auto grip = (corner.getBounds().toFloat().getBottomRight() - juce::Point<float>(1.0f, 1.0f)) /
+                      harness.window().getScale();
+    harness.drag(grip, grip + juce::Point<float>(200.0f, 160.0f));
+    EXPECT_GT(harness.window().getWidth(), before);
+}

@@ -262,3 +262,121 @@ TEST(Knob, ChangesFromAnyThreadMoveEveryKnobAndLabelWithoutAnEditBackToTheHost)
         EXPECT_EQ(host.gestures.load(), 0);
     }
 }
+
+// Presses around the knobs: only the left button on the dial or its arc ring
+// turns a knob (to the press's angle); captions, the section heading the Dry
+// Mix box lies over, the box's corners and other buttons leave it alone and
+// tell the host nothing.
+TEST(Knob, OnlyALeftPressOnTheDialOrItsRingSetsTheValue)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& processor = harness.processor();
+    HostRecorder host(processor);
+
+    const auto rightButton = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+    const auto middleButton = juce::ModifierKeys(juce::ModifierKeys::middleButtonModifier);
+    const auto leftButton = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    const auto box = [](const Knob& knob) { return knob.getBounds().toFloat(); };
+    const auto ringRadius = [](const Knob& knob)
+    { return static_cast<float>(knob.knobRadius + knob.arcOffset); };
+
+    struct Case
+    {
+        const char* name;
+        Knob& knob;
+        juce::RangedAudioParameter& parameter;
+        juce::Point<float> at;
+        juce::ModifierKeys button;
+        float angle; // the value's angle when the press turns the knob, else 0
+    };
+    const auto& attack = editor.attackKnob;
+    const auto& dry = editor.dryKnob;
+    const auto& room = editor.roomSizeKnob;
+    const auto& decay = editor.decayKnob;
+    const Case cases[] = {
+        {"ATTACK caption", editor.attackKnob, *processor.compAttackParameter,
+         harness.centreOf(attack.label) - juce::Point<float>(0.0f, 8.0f), leftButton, 0.0f},
+        {"RELEASE caption's end", editor.releaseKnob, *processor.compReleaseParameter,
+         harness.centreOf(editor.releaseKnob.label) + juce::Point<float>(30.0f, -8.0f), leftButton, 0.0f},
+        {"REVERB heading", editor.dryKnob, *processor.dryParameter, harness.centreOf(editor.reverbLabel),
+         leftButton, 0.0f},
+        {"box corner", editor.roomSizeKnob, *processor.roomSizeParameter,
+         box(room).getTopLeft() + juce::Point<float>(4.0f, 4.0f), leftButton, 0.0f},
+        {"right button on the ring", editor.roomSizeKnob, *processor.roomSizeParameter,
+         onCircle(centreOf(room), ringRadius(room), 2.5f * c_pi), rightButton, 0.0f},
+        {"middle button on the dial", editor.dryKnob, *processor.dryParameter,
+         onCircle(centreOf(dry), 15.0f, 1.5f * c_pi), middleButton, 0.0f},
+        {"dial", editor.roomSizeKnob, *processor.roomSizeParameter,
+         onCircle(centreOf(room), 15.0f, 2.5f * c_pi), leftButton, 2.5f * c_pi},
+        {"ring", editor.attackKnob, *processor.compAttackParameter,
+         onCircle(centreOf(attack), ringRadius(attack) + 1.5f, 1.5f * c_pi), leftButton, 1.5f * c_pi},
+        {"Decay's outer ring", editor.decayKnob, *processor.decayTimeParameter,
+         onCircle(centreOf(decay), ringRadius(decay) + 1.5f, 2.0f * c_pi), leftButton, 2.0f * c_pi},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.parameter.setValueNotifyingHost(0.3f);
+        harness.pump(50);
+        const auto before = c.parameter.getValue();
+        host.clear();
+
+        harness.mouseMove(c.at);
+        harness.mouseDown(c.at, c.button);
+        harness.mouseUp(c.at);
+        harness.advanceClock(1000);
+        harness.pump(20);
+
+        if (c.angle == 0.0f)
+        {
+            EXPECT_EQ(c.parameter.getValue(), before);
+            EXPECT_EQ(host.messageThreadChanges.load(), 0);
+        }
+        else
+        {
+            EXPECT_NEAR(c.parameter.getValue(), valueAtAngle(c.angle), 0.01f);
+            EXPECT_GT(host.messageThreadChanges.load(), 0);
+        }
+        harness.mouseMove({500.0f, 20.0f});
+    }
+}
+
+// A press at the angle a knob already shows leaves the parameter where it is
+// and sends the host nothing, on skewed and stepped ranges alike.
+TEST(Knob, APressThatDoesNotMoveTheValueSendsNoEdit)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& processor = harness.processor();
+    HostRecorder host(processor);
+
+    struct Case
+    {
+        Knob& knob;
+        juce::RangedAudioParameter& parameter;
+        float value;
+    };
+    const Case cases[] = {
+        {editor.attackKnob, *processor.compAttackParameter, 0.4321f},
+        {editor.ratioKnob, *processor.compRatioParameter, 0.777f},
+        {editor.decayKnob, *processor.decayTimeParameter, 0.6123f},
+        {editor.roomSizeKnob, *processor.roomSizeParameter, 0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.parameter.getParameterID());
+        c.parameter.setValueNotifyingHost(c.value);
+        harness.pump(50);
+        const auto before = c.parameter.getValue();
+        const auto angle = 1.2f * c_pi + 1.6f * c_pi * static_cast<float>(c.knob.getValue());
+        const auto at = onCircle(centreOf(c.knob), 20.0f, angle);
+        host.clear();
+
+        harness.click(at);
+        EXPECT_EQ(c.parameter.getValue(), before);
+        EXPECT_EQ(host.messageThreadChanges.load(), 0);
+        harness.mouseMove({500.0f, 20.0f});
+    }
+}

@@ -1,4 +1,5 @@
 #include "support/EditorHarness.h"
+#include "support/HostRecorder.h"
 #include "support/SelectPeakBand.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ Ink inkOf(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colo
 }
 } // namespace
 
-TEST(SwitchAndTypeButtons, EitherHalfOfTheSwitchFlipsEqModeAndTheThumbAndMuteFlipsBypass)
+TEST(SwitchAndTypeButtons, AClickOnAHalfOfTheSwitchSelectsThatHalfAndMuteFlipsBypass)
 {
     EditorHarness harness;
     auto& editor = harness.editor();
@@ -49,15 +50,21 @@ TEST(SwitchAndTypeButtons, EitherHalfOfTheSwitchFlipsEqModeAndTheThumbAndMuteFli
     const auto probeY = bounds.getY() + 2;
     const auto leftProbe = juce::roundToInt(leftHalf.x), rightProbe = juce::roundToInt(rightHalf.x);
 
+    // Clicks on the half already chosen keep it, and tell the host nothing.
+    HostRecorder host(harness.processor());
     struct Step
     {
         juce::Point<float> click;
         int index;
+        bool edits;
     };
-    for (const auto& step : {Step{rightHalf, 1}, Step{leftHalf, 0}, Step{leftHalf, 1}})
+    for (const auto& step : {Step{rightHalf, 1, true}, Step{rightHalf, 1, false}, Step{leftHalf, 0, true},
+                             Step{leftHalf, 0, false}, Step{rightHalf, 1, true}})
     {
+        host.clear();
         harness.click(step.click);
         EXPECT_EQ(eqMode.getIndex(), step.index);
+        EXPECT_EQ(host.messageThreadChanges.load(), step.edits ? 1 : 0);
         harness.mouseMove({500.0f, 20.0f});
         const auto snapshot = harness.snapshot();
         EXPECT_EQ(snapshot.getPixelAt(step.index == 1 ? rightProbe : leftProbe, probeY), c_purple);

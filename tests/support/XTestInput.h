@@ -56,15 +56,16 @@ public:
         settle();
     }
 
-    void press()
+    // Button 1 is the left button, 2 the middle and 3 the right one.
+    void press(unsigned int button = 1)
     {
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
         settle();
     }
 
-    void release()
+    void release(unsigned int button = 1)
     {
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
         settle();
     }
 

@@ -25,7 +25,10 @@ void ResampledImageCache::drawStretched(juce::Graphics& g, const juce::Image& im
         found->source = source;
         found->width = width;
         found->height = height;
-        found->resampled = juce::Image(juce::Image::ARGB, width, height, true);
+        // An opaque picture stays opaque: drawing it is then a plain copy
+        // rather than a blend.
+        found->resampled =
+            juce::Image(image.hasAlphaChannel() ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
         juce::Graphics resampler(found->resampled);
         resampler.drawImageTransformed(
             image,

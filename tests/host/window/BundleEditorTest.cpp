@@ -31,7 +31,6 @@ constexpr int c_separatorLeft = 811;
 constexpr int c_separatorRight = 935;
 constexpr int c_separatorRow = 800;
 constexpr int c_dividerTop = 343;
-constexpr int c_dividerBottom = 363;
 
 int brightness(juce::Colour c)
 {
@@ -59,23 +58,21 @@ double darkCentre(const juce::Image& image, int row, int from, int to)
     return weight > 0.0 ? sum / weight : -1.0;
 }
 
-// Pixels with colour in a window at scale 1, outside the divider's row (which
-// the editor paints itself and never greys).
+// Pixels with colour in a window at scale 1, the divider's row included.
 int colourfulPixels(const juce::Image& image)
 {
     int count = 0;
     for (int y = 0; y < image.getHeight(); ++y)
-        if (y < c_dividerTop - 2 || y > c_dividerBottom + 2)
-            for (int x = 0; x < image.getWidth(); ++x)
-                count += isColourful(image.getPixelAt(x, y)) ? 1 : 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += isColourful(image.getPixelAt(x, y)) ? 1 : 0;
     return count;
 }
 
-// Pixels with colour where nothing moves at scale 1: the two rows of knobs,
-// without the meters (which follow the audio) and the divider.
+// Pixels with colour where nothing moves at scale 1: the two rows of knobs
+// and the divider between them, without the meters (which follow the audio).
 int colourfulStillPixels(const juce::Image& image)
 {
-    const juce::Rectangle<int> stillAreas[] = {{282, 240, 471, 100}, {0, c_dividerBottom + 3, c_width, 127}};
+    const juce::Rectangle<int> stillAreas[] = {{282, 240, 471, 100}, {0, c_dividerTop, c_width, 147}};
     int count = 0;
     for (const auto& area : stillAreas)
         for (int y = area.getY(); y < area.getBottom(); ++y)

@@ -1,0 +1,217 @@
+#include "support/BundleHost.h"
+#include "support/HostRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+// After every JUCE header: Xlib defines macros such as None and Bool.
+#include "support/XTestInput.h"
+#include "support/PluginWindow.h"
+
+// The bundle's window in a host, pressed, clicked and typed at with the
+// display's real pointer and keyboard, as a user does; what the host sees is
+// read from its parameters and from the edits the plug-in tells it about.
+namespace
+{
+constexpr float c_pi = juce::MathConstants<float>::pi;
+
+// Layout positions at scale 1 (the window opens at the interface's size).
+const juce::Point<float> c_dryCentre{101.0f, 423.0f};
+const juce::Point<float> c_roomSizeCentre{339.0f, 423.0f};
+const juce::Point<float> c_attackCentre{339.0f, 296.0f};
+constexpr float c_reverbArcRadius = 33.0f;
+constexpr float c_duckerArcRadius = 28.0f;
+const juce::Point<float> c_attackCaption{339.0f, 341.0f};
+const juce::Point<float> c_reverbHeading{53.0f, 375.0f};
+const juce::Point<float> c_mute{282.0f, 801.0f};
+const juce::Point<float> c_logo{146.0f, 41.0f};
+const juce::Point<float> c_aboutCloseMark{985.0f, 40.0f};
+const juce::Point<float> c_freqValue{763.0f, 801.0f};
+// The curve's plot, where a band's handle sits by its frequency and gain.
+constexpr float c_plotLeft = 22.0f + 36.0f;
+constexpr float c_plotTop = 492.0f + 24.0f;
+constexpr float c_plotWidth = 991.0f - 36.0f - 12.0f;
+constexpr float c_plotHeight = 277.0f - 24.0f - 14.0f;
+
+juce::Point<float> onCircle(juce::Point<float> centre, float radius, float angle)
+{
+    return centre + juce::Point<float>(radius * std::sin(angle), -radius * std::cos(angle));
+}
+
+// The value a knob takes at an angle between 1.2 pi and 2.8 pi.
+float valueAtAngle(float angle)
+{
+    return (angle - 1.2f * c_pi) / (1.6f * c_pi);
+}
+
+void pump(int milliseconds)
+{
+    XTestInput::pump(milliseconds);
+}
+
+class BundleWindowInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(input.isAvailable()) << "no X display with the XTEST extension";
+        plugin = bundle_host::load(48000.0, 512);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(48000.0, 512);
+
+        window = openPluginWindow(*plugin);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->getWidth(), 1035);
+        view = input.findWindowOfSize(reinterpret_cast<::Window>(window->getPeer()->getNativeHandle()),
+                                      window->getWidth(), window->getHeight());
+        ASSERT_NE(view, 0u);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        pump(50);
+        plugin.reset();
+    }
+
+    juce::AudioProcessorParameter& parameter(const char* id)
+    {
+        auto* found = bundle_host::parameterWithId(*plugin, id);
+        EXPECT_NE(found, nullptr) << id;
+        return *found;
+    }
+
+    // Sets a parameter as a host does from its own window, and lets the
+    // plug-in's window follow.
+    void setFromHost(juce::AudioProcessorParameter& p, float value)
+    {
+        p.setValueNotifyingHost(value);
+        pump(100);
+    }
+
+    void moveTo(juce::Point<float> layoutPosition) { input.moveTo(input.toScreen(view, layoutPosition)); }
+
+    void press(juce::Point<float> layoutPosition, unsigned int button = 1)
+    {
+        moveTo(layoutPosition);
+        input.press(button);
+        input.release(button);
+        // Past the double-click time, so the next press is a click of its own.
+        pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
+    }
+
+    XTestInput input{15};
+    ::Window view = 0;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+} // namespace
+
+TEST_F(BundleWindowInput, OnlyALeftPressOnAKnobsDialOrRingChangesItAndTellsTheHost)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        juce::Point<float> at;
+        unsigned int button;
+        float angle; // the angle the press turns the knob to, 0 for none
+    };
+    const Case cases[] = {
+        {"ATTACK caption", "compAttack", c_attackCaption, 1, 0.0f},
+        {"REVERB heading over the Dry Mix box", "dry", c_reverbHeading, 1, 0.0f},
+        {"right button on the ring", "roomSize", onCircle(c_roomSizeCentre, c_reverbArcRadius, 2.5f * c_pi),
+         3, 0.0f},
+        {"right button on the dial", "dry", onCircle(c_dryCentre, 15.0f, 1.5f * c_pi), 3, 0.0f},
+        {"dial", "roomSize", onCircle(c_roomSizeCentre, 15.0f, 2.5f * c_pi), 1, 2.5f * c_pi},
+        {"ring", "compAttack", onCircle(c_attackCentre, c_duckerArcRadius, 1.5f * c_pi), 1, 1.5f * c_pi},
+    };
+
+    HostRecorder host(*plugin);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto& p = parameter(c.id);
+        setFromHost(p, 0.3f);
+        const auto before = p.getValue();
+        host.clear();
+
+        press(c.at, c.button);
+        moveTo({1000.0f, 20.0f});
+        if (c.angle == 0.0f)
+        {
+            EXPECT_EQ(p.getValue(), before);
+            EXPECT_EQ(host.messageThreadChanges.load(), 0);
+        }
+        else
+        {
+            EXPECT_NEAR(p.getValue(), valueAtAngle(c.angle), 0.02f);
+            EXPECT_GT(host.messageThreadChanges.load(), 0);
+        }
+    }
+}
+
+TEST_F(BundleWindowInput, ReturnAndSpaceAfterClickingMuteAndUnderTheAboutOverlayChangeNothing)
+{
+    auto& bypass = parameter("bypass");
+    const auto typeKeys = [this]
+    {
+        moveTo({500.0f, 300.0f});
+        input.key(XK_Return);
+        input.key(XK_space);
+        pump(100);
+    };
+
+    press(c_mute);
+    ASSERT_EQ(bypass.getValue(), 1.0f) << "the click mutes";
+    typeKeys();
+    EXPECT_EQ(bypass.getValue(), 1.0f);
+
+    press(c_mute);
+    ASSERT_EQ(bypass.getValue(), 0.0f);
+    typeKeys();
+    EXPECT_EQ(bypass.getValue(), 0.0f);
+
+    // MUTE clicked last, then the about overlay over it.
+    press(c_mute);
+    press(c_logo);
+    typeKeys();
+    EXPECT_EQ(bypass.getValue(), 1.0f);
+    press(c_aboutCloseMark);
+    // The close mark's double-click shield has gone by now, even on a busy machine.
+    pump(1500);
+    press(c_mute);
+    EXPECT_EQ(bypass.getValue(), 0.0f) << "the overlay closed and MUTE takes clicks again";
+}
+
+TEST_F(BundleWindowInput, AValueTypedBetweenStepsTakesTheNearerOneAndKiloHertzAreRead)
+{
+    // Band 0 as a peak, selected by a click on its handle.
+    auto& type = parameter("eq00_type");
+    auto& freq = parameter("eq00_freq");
+    auto& gain = parameter("eq00_gain");
+    setFromHost(type, 3.0f / 5.0f); // the fourth of the six types
+    setFromHost(freq, 0.5f);
+    setFromHost(gain, 0.75f);
+    press({c_plotLeft + 0.5f * c_plotWidth, c_plotTop + 0.25f * c_plotHeight});
+
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+    };
+    for (const auto& c :
+         {Case{"440.2", "440"}, Case{"440.7", "441"}, Case{"1.5k", "1500"}, Case{"2khz", "2000"}})
+    {
+        SCOPED_TRACE(c.typed);
+        // A click opens the field once the double-click time has passed.
+        press(c_freqValue);
+        pump(200);
+        input.type(c.typed);
+        input.key(XK_Return);
+        pump(100);
+        EXPECT_EQ(freq.getCurrentValueAsText(), juce::String(c.shown));
+    }
+}
