@@ -36,10 +36,14 @@ std::unique_ptr<juce::AudioPluginInstance> preparedInstance()
 }
 
 // The plug-in's output for `audio` passed in blocks of `blockSize`, the last
-// one shorter.
+// one shorter, with a change of the room size that the host hands over with
+// the first block.
 juce::AudioBuffer<float> play(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& audio,
                               int blockSize)
 {
+    if (auto* roomSize = bundle_host::parameterWithId(plugin, "roomSize"))
+        roomSize->setValue(0.9f);
+
     juce::AudioBuffer<float> output(audio);
     juce::MidiBuffer midi;
     for (int start = 0; start < output.getNumSamples(); start += blockSize)
@@ -67,7 +71,7 @@ bool isAudible(const juce::AudioBuffer<float>& buffer)
 }
 
 // A block longer than the prepared one sounds as the same audio passed in
-// blocks of the prepared size.
+// blocks of the prepared size, the parameter change handed with it included.
 TEST(BundleLongBlocks, LongerThanPreparedSoundAsPreparedSizeBlocks)
 {
     const auto audio = noise(2 * 65536, 7);

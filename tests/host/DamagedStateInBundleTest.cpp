@@ -1,5 +1,6 @@
 #include "support/BundleHost.h"
 #include "support/HangGuard.h"
+#include "support/RawVst3.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +83,14 @@ float wetOf(juce::AudioPluginInstance& plugin)
                : static_cast<float>(state->getChildByAttribute("id", "wet")->getDoubleAttribute("value"));
 }
 
+// Hands the component its state directly, in a stream of exactly the state's
+// size, as hosts keeping it in memory do.
 void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentState)
 {
-    const auto hostState = bundle_host::hostStateForBlob(componentState);
-    plugin.setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* component = raw_vst3::componentOf(plugin);
+    ASSERT_NE(component, nullptr);
+    raw_vst3::StateStream stream(componentState);
+    component->setState(&stream);
 }
 
 // The plug-in's state layout with a length that claims far more text than
@@ -101,9 +106,9 @@ juce::MemoryBlock unterminatedStateBlob(const std::string& text)
 }
 
 // A section count larger than the data is damage: the data restores as if it
-// had no section, the plug-in's own state read within the data's bounds. The
-// last case holds no zero byte at all, so a size past the data's end would
-// have the text read on beyond it.
+// had no section, the plug-in's own state read within the data's bounds. In
+// the last case a size handed on past the data's end would have the text read
+// on beyond it.
 TEST(BundleDamagedState, PrivateSectionSizePastTheDataRestoresWithinTheData)
 {
     auto plugin = bundle_host::load();
@@ -124,8 +129,9 @@ TEST(BundleDamagedState, PrivateSectionSizePastTheDataRestoresWithinTheData)
         {intact, intactSize + 1, 0, 0.5f},
         {intact, juce::uint64{1} << 63, 0, 0.5f},
         {intact, ~juce::uint64{0}, 0, 0.5f},
-        // Read as a whole, the text ends in the section's bytes, which are no UTF-8.
-        {unterminated, ~juce::uint64{0} - 99, 0x4141414141414141, 0.25f},
+        // No byte is zero, the section's included: read as a whole, the text
+        // runs into the section's bytes, which are no UTF-8.
+        {unterminated, ~juce::uint64{0} - 0x1000, 0x4141414141414141, 0.25f},
     };
 
     for (const auto& c : cases)

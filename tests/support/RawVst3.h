@@ -10,6 +10,7 @@
 #pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #pragma GCC diagnostic ignored "-Wsign-conversion"
 #pragma GCC diagnostic ignored "-Wpedantic"
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -17,6 +18,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace raw_vst3
@@ -130,4 +132,98 @@ inline Steinberg::tresult process(Steinberg::Vst::IAudioProcessor& processor, ju
     data.outputs = &outputBus;
     return processor.process(data);
 }
+// The component of an instance loaded through JUCE's hosting, or nullptr.
+inline Steinberg::Vst::IComponent* componentOf(juce::AudioPluginInstance& plugin)
+{
+    struct Finder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+    Finder finder;
+    plugin.getExtensions(finder);
+    return finder.component;
+}
+
+// A component state held in memory, handed over as hosts hand it: a stream
+// that also tells its size, so that the component reads it into a buffer of
+// exactly that size. It lives on the caller's stack: references are counted
+// but never free it.
+class StateStream : public Steinberg::IBStream, public Steinberg::ISizeableStream
+{
+public:
+    explicit StateStream(const juce::MemoryBlock& stateToHand) : state(stateToHand) {}
+    virtual ~StateStream() = default;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
+    {
+        using Steinberg::FUnknownPrivate::iidEqual;
+        if (iidEqual(iid, Steinberg::IBStream::iid) || iidEqual(iid, Steinberg::FUnknown::iid))
+            *object = static_cast<Steinberg::IBStream*>(this);
+        else if (iidEqual(iid, Steinberg::ISizeableStream::iid))
+            *object = static_cast<Steinberg::ISizeableStream*>(this);
+        else
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        addRef();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return --references; }
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
+                                       Steinberg::int32* numBytesRead) override
+    {
+        const auto count = std::clamp<Steinberg::int64>(numBytes, 0, size() - position);
+        std::memcpy(buffer, static_cast<const char*>(state.getData()) + position, static_cast<size_t>(count));
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<Steinberg::int32>(count);
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32*) override
+    {
+        return Steinberg::kNotImplemented;
+    }
+
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 offset, Steinberg::int32 mode,
+                                       Steinberg::int64* result) override
+    {
+        const auto origin = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : size();
+        position = std::clamp<Steinberg::int64>(origin + offset, 0, size());
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* result) override
+    {
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API getStreamSize(Steinberg::int64& result) override
+    {
+        result = size();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API setStreamSize(Steinberg::int64) override
+    {
+        return Steinberg::kNotImplemented;
+    }
+
+private:
+    Steinberg::int64 size() const { return static_cast<Steinberg::int64>(state.getSize()); }
+
+    const juce::MemoryBlock& state;
+    Steinberg::int64 position = 0;
+    Steinberg::uint32 references = 1;
+};
+
 } // namespace raw_vst3
