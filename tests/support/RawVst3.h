@@ -132,6 +132,7 @@ inline Steinberg::tresult process(Steinberg::Vst::IAudioProcessor& processor, ju
     data.outputs = &outputBus;
     return processor.process(data);
 }
+
 // The component of an instance loaded through JUCE's hosting, or nullptr.
 inline Steinberg::Vst::IComponent* componentOf(juce::AudioPluginInstance& plugin)
 {
