@@ -120,4 +120,33 @@ TEST(BundleLongBlocks, RawProcessBeforeSetupIsSafe)
     EXPECT_TRUE(isAudible(piecesOutput));
     EXPECT_EQ(firstDifference(wholeOutput, piecesOutput), -1);
 }
+// A host that sets up processing for blocks of no samples, or passes a
+// negative length: nothing is copied anywhere. The first block gets silence,
+// the second leaves the host's buffers as they are.
+TEST(BundleLongBlocks, NoPreparedSizeGivesSilenceAndANegativeLengthNothing)
+{
+    auto hosted = bundle_host::load(c_rate, c_preparedBlock);
+    ASSERT_NE(hosted, nullptr);
+
+    raw_vst3::FreshComponent fresh(bundle_host::bundlePath());
+    ASSERT_TRUE(fresh.isValid());
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 0, c_rate};
+    ASSERT_EQ(fresh.getProcessor().setupProcessing(setup), Steinberg::kResultOk);
+    raw_vst3::activateMainBuses(fresh.getComponent());
+
+    constexpr int block = 256;
+    auto input = noise(block, 3);
+    juce::AudioBuffer<float> output(2, block);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(output.getWritePointer(channel), 1.0f, block);
+    raw_vst3::process(fresh.getProcessor(), input, output, 0, block);
+    EXPECT_EQ(output.getMagnitude(0, block), 0.0f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(output.getWritePointer(channel), 1.0f, block);
+    raw_vst3::process(fresh.getProcessor(), input, output, 0, -block);
+    EXPECT_EQ(output.findMinMax(0, 0, block), juce::Range<float>(1.0f, 1.0f));
+    EXPECT_EQ(output.findMinMax(1, 0, block), juce::Range<float>(1.0f, 1.0f));
+}
 } // namespace
