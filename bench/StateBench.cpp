@@ -8,6 +8,7 @@
 // Rerun with: build/bench/wendrosil_bench_StateBench [--benchmark_repetitions=5]
 
 #include "AlternatingTimer.h"
+#include "../tests/support/StateBlob.h"
 #include "WendrosilAudioProcessor.h"
 #include "XmlTreeReader.h"
 
@@ -34,21 +35,10 @@ std::string largestAcceptedDocument()
     return text + tail;
 }
 
-juce::MemoryBlock stateBlobOf(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.write("VC2!", 4);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return block;
-}
-
 void RestoreLargestAcceptedStateAgainstFrameworkReader(benchmark::State& state)
 {
     const auto text = largestAcceptedDocument();
-    const auto blob = stateBlobOf(text);
+    const auto blob = stateBlobWith(text);
     WendrosilAudioProcessor processor;
 
     AlternatingTimer timer(state);
@@ -66,7 +56,7 @@ void RestoreLargestAcceptedStateAgainstFrameworkReader(benchmark::State& state)
 void SaveLargestAcceptedStateAgainstFrameworkWriter(benchmark::State& state)
 {
     const auto text = largestAcceptedDocument();
-    const auto blob = stateBlobOf(text);
+    const auto blob = stateBlobWith(text);
     WendrosilAudioProcessor processor;
     processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     const auto document = juce::parseXML(juce::String::fromUTF8(text.data(), (int)text.size()));
