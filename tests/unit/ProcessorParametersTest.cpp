@@ -110,6 +110,33 @@ TEST_F(ProcessorParameters, GainParametersReadDecibelTextsAndLimitToTheirRange)
     EXPECT_EQ(dry->getText(0.5f, 100), "-6.02");
 }
 
+// What a user types is what the parameter then shows, down to just above the
+// -100 dB floor, which stands for silence; relative tolerances, since these
+// gains are as small as 1e-5.
+TEST_F(ProcessorParameters, TypedGainsJustAboveTheFloorAreKeptAndShownAsTyped)
+{
+    for (const char* id : {"dry", "wet"})
+    {
+        auto* parameter = byId(id);
+        for (const double decibels : {-95.0, -99.5, -80.0, -40.0})
+        {
+            const auto typed = juce::String(decibels, 2);
+            SCOPED_TRACE(juce::String(id) + " typed " + typed);
+            const float gain = parameter->convertFrom0to1(parameter->getValueForText(typed));
+            const auto expected = static_cast<float>(std::pow(10.0, decibels / 20.0));
+            EXPECT_NEAR(gain, expected, expected * 1.0e-4f);
+            parameter->setValueNotifyingHost(parameter->getValueForText(typed));
+            EXPECT_EQ(parameter->getCurrentValueAsText(), typed);
+        }
+        for (const char* silent : {"-100", "-130", "-inf"})
+        {
+            parameter->setValueNotifyingHost(parameter->getValueForText(silent));
+            EXPECT_EQ(parameter->getValue(), 0.0f) << id << " typed " << silent;
+            EXPECT_EQ(parameter->getCurrentValueAsText(), juce::String::fromUTF8("-\xe2\x88\x9e")) << id;
+        }
+    }
+}
+
 TEST_F(ProcessorParameters, PlainUnitParametersMoveInHundredths)
 {
     auto* room = byId("roomSize");
