@@ -198,6 +198,39 @@ TEST_F(SignalChain, TheDryInputDucksTheReverbWhileItPlays)
     EXPECT_GT(afterInput, 3.0f * duringInput) << duringInput << " then " << afterInput;
 }
 
+// Each wet channel is ducked by its own dry channel only: with the input on
+// one side, the reverb (fed the sum of both sides) is held down on that side
+// and left exactly as loud on the other as with no ducking at all.
+TEST_F(SignalChain, EachWetChannelIsDuckedByItsOwnDryChannelOnly)
+{
+    auto wetFor = [](int playingChannel, float ratio)
+    {
+        WendrosilAudioProcessor p;
+        p.prepareToPlay(c_rate, c_block);
+        setReal(p.dryParameter, 0.0f);
+        setReal(p.wetParameter, 1.0f);
+        setReal(p.compThresholdParameter, -60.0f);
+        setReal(p.compRatioParameter, ratio);
+        auto audio = noise(48 * c_block, 8, 0.5f);
+        audio.clear(1 - playingChannel, 0, audio.getNumSamples());
+        processInBlocks(p, audio);
+        return audio;
+    };
+
+    for (int playing : {0, 1})
+    {
+        SCOPED_TRACE(playing == 0 ? "input on the left" : "input on the right");
+        const int silent = 1 - playing;
+        const auto ducked = wetFor(playing, 20.0f);
+        const auto free = wetFor(playing, 1.0f);
+        const int half = ducked.getNumSamples() / 2;
+        const float freeSilentSide = free.getRMSLevel(silent, half, half);
+        ASSERT_GT(freeSilentSide, 0.01f) << "the reverb reaches the side without input";
+        EXPECT_NEAR(ducked.getRMSLevel(silent, half, half), freeSilentSide, 0.01f * freeSilentSide);
+        EXPECT_LT(ducked.getRMSLevel(playing, half, half), 0.1f * free.getRMSLevel(playing, half, half));
+    }
+}
+
 TEST_F(SignalChain, TheLimiterRunsWithItsFixedFastSettings)
 {
     EXPECT_NEAR(processor.limiter.attackParameter->get(), 2.3825f, 1.0e-3f);
