@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -166,6 +167,60 @@ TEST_F(BundleAudio, WetAndDryModeEqualisesTheDrySignalEvenWithoutWet)
     process(*plugin, audio);
     const float outputLevel = audio.getRMSLevel(0, audio.getNumSamples() / 2, audio.getNumSamples() / 2);
     EXPECT_LT(outputLevel, 0.7f * inputLevel);
+}
+
+// What a user hears of each of the 16 bands, the last included: alone, a band
+// at the top of its gain range lifts its centre by 18 dB and at the bottom
+// lowers it by 18 dB, on both channels, and switched off it leaves the signal alone.
+TEST_F(BundleAudio, EveryBandLiftsAndLowersItsCentreByItsGain)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    set(*plugin, "wet", "-inf");
+    set(*plugin, "dry", "0");
+    set(*plugin, "eqMode", "Wet + Dry");
+    for (int band = 0; band < 16; ++band)
+        parameterWithId(*plugin, juce::String::formatted("eq%02i_type", band))->setValueNotifyingHost(0.0f);
+
+    constexpr float amplitude = 0.05f;
+    const int settled = 24 * c_block;
+    juce::AudioBuffer<float> audio(2, 32 * c_block);
+    double phase = 0.0;
+    // The peak of a 1 kHz tone after the filters have settled, channel by channel.
+    auto levelsAtOneKilohertz = [&]
+    {
+        for (int i = 0; i < audio.getNumSamples();
+             ++i, phase += juce::MathConstants<double>::twoPi * 1000.0 / c_rate)
+            for (int channel = 0; channel < 2; ++channel)
+                audio.setSample(channel, i, amplitude * static_cast<float>(std::sin(phase)));
+        process(*plugin, audio);
+        const int length = audio.getNumSamples() - settled;
+        return std::array<float, 2>{audio.getMagnitude(0, settled, length) / amplitude,
+                                    audio.getMagnitude(1, settled, length) / amplitude};
+    };
+
+    const float eighteenDecibels = std::pow(10.0f, 0.9f);
+    for (int band = 0; band < 16; ++band)
+    {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        const auto prefix = juce::String::formatted("eq%02i_", band);
+        auto* type = parameterWithId(*plugin, prefix + "type");
+        auto* gain = parameterWithId(*plugin, prefix + "gain");
+        set(*plugin, (prefix + "freq").toRawUTF8(), "1000");
+        set(*plugin, (prefix + "q").toRawUTF8(), "2");
+        type->setValueNotifyingHost(type->getValueForText("Peak/Notch"));
+
+        for (const auto& [normalisedGain, expected] :
+             {std::pair{1.0f, eighteenDecibels}, std::pair{0.0f, 1.0f / eighteenDecibels}})
+        {
+            gain->setValueNotifyingHost(normalisedGain);
+            for (const float level : levelsAtOneKilohertz())
+                EXPECT_NEAR(level, expected, 0.02f * expected) << "gain at " << normalisedGain;
+        }
+        type->setValueNotifyingHost(0.0f);
+        for (const float level : levelsAtOneKilohertz())
+            EXPECT_NEAR(level, 1.0f, 0.02f) << "switched off";
+    }
 }
 
 // Every factory preset at common rates and block sizes: the output stays

@@ -75,7 +75,8 @@ protected:
     }
 
     // Peak level of a sine at the given frequency after the equaliser, once the
-    // filters have settled.
+    // filters have settled, over both channels: a channel left unfiltered shows
+    // as the input's level of 1.
     float steadyStateGainAt(float frequency, double sampleRate = 48000.0)
     {
         constexpr int blockSize = 480;
@@ -91,7 +92,7 @@ protected:
                     buffer.setSample(channel, i, static_cast<float>(std::sin(phase)));
             eq.processBlock(buffer, midi);
             if (block >= 150)
-                peak = std::max(peak, buffer.getMagnitude(0, 0, blockSize));
+                peak = std::max(peak, buffer.getMagnitude(0, blockSize));
         }
         return peak;
     }
@@ -326,6 +327,30 @@ TEST_F(CurveEQ, PeakBandsShapeTheSignalByTheirGainAtTheCentreFromTheNextBlock)
     setBand(2, peakNotch, 1000.0f, 2.0f, 2.0f);
     setBand(9, peakNotch, 1000.0f, 3.0f, 2.0f);
     EXPECT_NEAR(steadyStateGainAt(1000.0f), 6.0f, 6.0f * 5.0e-3f);
+}
+
+// Every band, the last included, takes its settings into the audio: each in
+// turn, alone, boosts and then cuts its centre by its gain, and once switched
+// off leaves the signal as it was.
+TEST_F(CurveEQ, EveryBandShapesTheAudioOnItsOwn)
+{
+    eq.prepareToPlay(48000.0, 480);
+    *eq.bandParameters[0].type = static_cast<int>(off);
+    *eq.bandParameters[1].type = static_cast<int>(off);
+
+    const float topGain = eq.gainRange.end;
+    const float bottomGain = eq.gainRange.start;
+    for (int band = 0; band < 16; ++band)
+    {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        for (const float gain : {topGain, bottomGain})
+        {
+            setBand(band, peakNotch, 1000.0f, gain, 2.0f);
+            EXPECT_NEAR(steadyStateGainAt(1000.0f), gain, gain * 5.0e-3f);
+        }
+        *eq.bandParameters[band].type = static_cast<int>(off);
+        EXPECT_NEAR(steadyStateGainAt(1000.0f), 1.0f, 1.0e-3f);
+    }
 }
 
 TEST_F(CurveEQ, ProcessBlockAllocatesNothing)
