@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -439,6 +443,77 @@ TEST(ReverbProcessor2, ParameterChangesRampOverTenMillisecondsAtTheScaledRate)
     one.clear();
     processInBlocks(reverb, one, 1);
     EXPECT_FALSE(engine.wetGain2.isSmoothing());
+}
+
+// Parameter changes come from other threads while the audio thread takes the
+// ones before them. None may be lost: every block that starts after a change
+// has returned works with that change's value (or a later one). The changer
+// works in bursts, each change arriving while earlier ones may be applied, and
+// after each burst gives the audio thread two blocks to show what it holds;
+// the room size only grows, so an older value shows as a smaller one.
+TEST(ReverbProcessor2, NoChangeIsLostWhileTheAudioThreadTakesEarlierOnes)
+{
+    ReverbProcessor2 reverb;
+    setReal(reverb.roomSizeParameter, 0.0f);
+    reverb.prepareToPlay(48000.0, 16);
+
+    constexpr int numChanges = 200000;
+    std::vector<float> values(numChanges + 1, 0.0f); // each written before it is announced
+    std::atomic<int> announced{0};                   // changes whose call has returned
+    std::atomic<long> blocksStarted{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> staleBlocks{0};
+    std::atomic<int> firstStaleChange{0};
+    std::mutex mutex;
+    std::condition_variable blockEnded;
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> block(2, 16);
+            block.clear();
+            juce::MidiBuffer midi;
+            while (!done.load())
+            {
+                const int seen = announced.load(std::memory_order_acquire);
+                blocksStarted.fetch_add(1);
+                reverb.processBlock(block, midi);
+                if (reverb.engine->parameters.roomSize < values[(size_t)seen] && staleBlocks++ == 0)
+                    firstStaleChange = seen;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                }
+                blockEnded.notify_one();
+            }
+        });
+
+    // On a core of its own the audio thread is soon there; on a shared one the
+    // changer sleeps until it is.
+    auto waitForTwoBlocksAfter = [&](long start)
+    {
+        const auto started = [&] { return blocksStarted.load() >= start + 2; };
+        for (int spin = 0; spin < 20000; ++spin)
+            if (started())
+                return;
+        std::unique_lock<std::mutex> lock(mutex);
+        blockEnded.wait(lock, started);
+    };
+
+    juce::Random random(9);
+    for (int change = 1; change <= numChanges;)
+    {
+        for (int burst = 1 + random.nextInt(8); burst > 0 && change <= numChanges; --burst, ++change)
+        {
+            setReal(reverb.roomSizeParameter, static_cast<float>(change) / numChanges);
+            values[(size_t)change] = reverb.roomSizeParameter->get();
+            announced.store(change, std::memory_order_release);
+        }
+        waitForTwoBlocksAfter(blocksStarted.load());
+    }
+    done = true;
+    audio.join();
+
+    EXPECT_EQ(staleBlocks.load(), 0) << "first after change " << firstStaleChange.load();
 }
 
 // Preparation holds the engine while it rebuilds it. A host must not process
