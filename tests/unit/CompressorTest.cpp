@@ -175,15 +175,20 @@ TEST(Compressor, ZeroAttackAndReleaseFollowTheKeyWithinTheSample)
 
 TEST(Compressor, SideChainKeyDucksOnlyItsOwnChannel)
 {
-    Compressor compressor(Compressor::Sidechain);
-    compressor.prepareToPlay(c_rate, 2400);
-    setReal(compressor.thresholdParameter, -20.0f);
+    for (const int keyed : {0, 1})
+    {
+        SCOPED_TRACE(keyed == 0 ? "key on channel 2" : "key on channel 3");
+        const int unkeyed = 1 - keyed;
+        Compressor compressor(Compressor::Sidechain);
+        compressor.prepareToPlay(c_rate, 2400);
+        setReal(compressor.thresholdParameter, -20.0f);
 
-    auto block = constantBlock(2400, 0.5f, 1.0f, 0.0f);
-    process(compressor, block);
-    EXPECT_LT(block.getSample(0, 2399), 0.5f * 0.5f);
-    for (int i = 0; i < 2400; ++i)
-        ASSERT_EQ(block.getSample(1, i), 0.5f) << i;
+        auto block = constantBlock(2400, 0.5f, keyed == 0 ? 1.0f : 0.0f, keyed == 1 ? 1.0f : 0.0f);
+        process(compressor, block);
+        EXPECT_LT(block.getSample(keyed, 2399), 0.5f * 0.5f);
+        for (int i = 0; i < 2400; ++i)
+            ASSERT_EQ(block.getSample(unkeyed, i), 0.5f) << i;
+    }
 
     // Silent keys leave both channels as they are.
     Compressor quiet(Compressor::Sidechain);

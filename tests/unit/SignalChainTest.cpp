@@ -65,9 +65,13 @@ TEST_F(SignalChain, MetersRiseAtOnceAndHalveEveryQuarterSecond)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(level(i), 1.0f) << i;
 
-    const double decayPerBlock = std::exp(c_block * std::log(0.5) / (0.25 * c_rate));
-    EXPECT_NEAR(decayPerBlock, 0.9709, 1.0e-4);
-    const int blocks = 375; // 4 s
+    // A silent block of 512 samples at 48 kHz takes off what a 0.25 s half-life
+    // asks for: 2^(-512 / 12000), about 0.9709.
+    buffer.clear();
+    process(buffer);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(level(i), 0.97086f, 1.0e-5f) << i;
+    const int blocks = 374; // 4 s in all
     for (int b = 0; b < blocks; ++b)
     {
         buffer.clear();
@@ -75,6 +79,26 @@ TEST_F(SignalChain, MetersRiseAtOnceAndHalveEveryQuarterSecond)
     }
     EXPECT_NEAR(level(0), std::pow(0.5, 16.0), 1.0e-7);
     EXPECT_NEAR(level(3), std::pow(0.5, 16.0), 1.0e-7);
+}
+
+// Each meter shows its own channel: a signal on one side moves only that
+// side's input and output levels.
+TEST_F(SignalChain, EachMeterFollowsItsOwnChannel)
+{
+    processor.bypassParameter->setValueNotifyingHost(1.0f);
+    for (int playing : {0, 1})
+    {
+        SCOPED_TRACE(playing);
+        processor.prepareToPlay(c_rate, c_block);
+        juce::AudioBuffer<float> buffer(2, c_block);
+        buffer.clear();
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(playing), 0.75f, c_block);
+        process(buffer);
+        EXPECT_EQ(level(playing), 0.75f);
+        EXPECT_EQ(level(2 + playing), 0.75f);
+        EXPECT_EQ(level(1 - playing), 0.0f);
+        EXPECT_EQ(level(3 - playing), 0.0f);
+    }
 }
 
 TEST_F(SignalChain, ClickSoundPlaysToItsEndAndRestartsFromItsFirstSample)
