@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WendrosilAudioProcessor.h"
+#include "support/WaitFor.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -97,11 +98,11 @@ private:
     std::streambuf* previous;
 };
 
-// Runs the message loop long enough for posted calls and the preset model's
-// 20 ms hand-off timer to arrive, with room for a busy machine's delays.
+// Runs the message loop until posted calls have arrived and the preset
+// model's 20 ms hand-off timer has ticked, however long that takes.
 inline void deliverPostedMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+    wait_for::letTimersTick(20);
 }
 
 // The embedded default preset with some values replaced, as multi-line text.

@@ -7,7 +7,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace wait_for
@@ -42,5 +44,31 @@ bool waitUntil(Condition&& condition, std::chrono::milliseconds deadline = c_han
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+// Runs the message loop until every message posted before the call has
+// arrived (the queue is first in, first out).
+inline void deliverPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([delivered] { *delivered = true; });
+    pumpUntil([&] { return delivered->load(); });
+}
+
+// Runs the message loop until every timer running with an interval of up to
+// intervalMs has ticked at least once since the call, and what those ticks
+// posted has arrived. The timers tick in the order they fall due, so once a
+// timer of that interval started here has ticked twice, each of the others has
+// ticked in between, however slow the machine.
+inline void letTimersTick(int intervalMs)
+{
+    struct TickCounter : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    } counter;
+    counter.startTimer(intervalMs);
+    pumpUntil([&] { return counter.ticks >= 2; });
+    counter.stopTimer();
+    deliverPostedMessages();
 }
 } // namespace wait_for
