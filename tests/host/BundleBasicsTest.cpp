@@ -189,13 +189,38 @@ TEST_F(Bundle, StateRoundTripRestoresEveryParameter)
         EXPECT_EQ(other->getParameters()[i]->getCurrentValueAsText(), texts[(size_t)i]) << i;
 }
 
+// At the default settings each channel comes out as its own input at full dry
+// level until the reverb's shortest comb (1214 samples at 48 kHz) first sounds,
+// and with the reverb added after that.
 TEST_F(Bundle, ProcessesStereoBlocks)
 {
     plugin->prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    juce::Random random(3);
     juce::MidiBuffer midi;
-    plugin->processBlock(buffer, midi);
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample(0, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample(1, i, 0.25f * std::sin(0.05f * static_cast<float>(i)));
+        }
+        const juce::AudioBuffer<float> input(buffer);
+        plugin->processBlock(buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE(testing::Message() << "block " << block << ", channel " << channel);
+            float difference = 0.0f;
+            for (int i = 0; i < 512; ++i)
+                difference = std::max(difference,
+                                      std::abs(buffer.getSample(channel, i) - input.getSample(channel, i)));
+            if (block < 2)
+                EXPECT_EQ(difference, 0.0f) << "the dry input alone";
+            else
+                EXPECT_GT(difference, 1.0e-3f) << "the reverb joins";
+        }
+    }
     plugin->releaseResources();
 }
 } // namespace

@@ -403,13 +403,37 @@ TEST_F(CurveEQ, AnswersTheHostsQuestionsNeutrally)
     EXPECT_EQ(state.getSize(), 0u);
 }
 
-TEST(CurveEQNode, DeletesItsOwnBandParametersWhenNoLayoutTookThem)
+// A node on its own keeps its band parameters, listens to them and filters
+// with them; it deletes them with itself (which the sanitizer builds' leak
+// checks watch).
+TEST(CurveEQNode, KeepsItsOwnBandParametersWhenNoLayoutTookThemAndFiltersWithThem)
 {
-    // A node on its own keeps its parameters and releases them; the leak
-    // detector of a debug build would report them otherwise.
     auto node = std::make_unique<CurveEQProcessor>();
-    EXPECT_EQ(node->bandParameters[15].q->getParameterID(), "eq15_q");
-    node->prepareToPlay(44100.0, 64);
+    auto& band = node->bandParameters[15];
+    EXPECT_EQ(band.q->getParameterID(), "eq15_q");
+    node->prepareToPlay(48000.0, 480);
+    for (auto& parameters : node->bandParameters)
+        *parameters.type = static_cast<int>(off);
+    *band.type = static_cast<int>(peakNotch);
+    *band.freq = 1000.0f;
+    *band.gain = 4.0f;
+    *band.q = 2.0f;
+
+    juce::AudioBuffer<float> buffer(2, 480);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int block = 0; block < 100; ++block)
+    {
+        for (int i = 0; i < 480; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample(
+                    channel, i,
+                    std::sin(juce::MathConstants<float>::twoPi * (float)(block * 480 + i) / 48.0f));
+        node->processBlock(buffer, midi);
+        if (block >= 50)
+            peak = std::max(peak, buffer.getMagnitude(0, 480));
+    }
+    EXPECT_NEAR(peak, 4.0f, 4.0f * 5.0e-3f);
     node.reset();
 }
 } // namespace

@@ -225,8 +225,9 @@ TEST(ReverbProcessor2, DensityWeighsTheCombsGeometricallyFromTheThird)
             if (k >= 1)
                 weight *= density;
         }
+        // The last comb weighs density^6: 0.1176 at 0.7.
+        EXPECT_NEAR(response.getSample(0, 1617), 0.09f * (density == 1.0f ? 1.0f : 0.1176f), 1e-5f);
     }
-    EXPECT_NEAR(std::pow(0.7f, 6.0f), 0.1176f, 1e-4f);
 }
 
 TEST(ReverbProcessor2, CombCutoffsRunFromSixKilohertzToTwentyAsTheRoomGrows)
