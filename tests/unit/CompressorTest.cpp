@@ -256,11 +256,55 @@ TEST(Compressor, BeforeTheFirstPrepareTheMakeUpGainIsZero)
 }
 } // namespace
 
-// The node runs both channels' detectors at once, two samples per step; its
-// output is exactly that of the per-sample detector run on each channel alone,
-// for either kind of keying, across settings from gentle to brick-wall, blocks
-// of odd and even lengths, and keys moving above and below the threshold.
-TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
+namespace
+{
+// The compressor's detector as its design describes it, one sample at a time,
+// written here apart from the node: a peak follower on the key, a hard-knee
+// gain computer, and attack and release smoothing of the gain.
+class ReferenceDetector
+{
+public:
+    ReferenceDetector(const Compressor& node, double sampleRate)
+        : attack(coefficientFor(node.attackParameter->get(), sampleRate)),
+          release(coefficientFor(node.releaseParameter->get(), sampleRate)),
+          peakRelease(coefficientFor(node.pfReleaseParameter->get(), sampleRate)),
+          threshold(std::pow(10.0f, node.thresholdParameter->get() * 0.05f)),
+          inverseRatio(1.0f / node.ratioParameter->get())
+    {
+    }
+
+    float process(float sample, float key)
+    {
+        const float level = std::abs(key);
+        envelope = envelope > level ? level + (envelope - level) * peakRelease : level;
+        const float target =
+            threshold > envelope ? 1.0f : std::pow(envelope / threshold, inverseRatio - 1.0f);
+        const float c = gain > target ? attack : release;
+        gain = (gain - target) * c + target;
+        return sample * gain;
+    }
+
+    float gain = 1.0f;
+
+private:
+    // Halves the distance every `milliseconds`; 0 (at once) for times up to 0.001 ms.
+    static float coefficientFor(float milliseconds, double sampleRate)
+    {
+        return milliseconds > 0.001f
+                   ? static_cast<float>(std::exp(std::log(0.5) / (milliseconds / 1000.0 * sampleRate)))
+                   : 0.0f;
+    }
+
+    float attack, release, peakRelease, threshold, inverseRatio;
+    float envelope = 0.0f;
+};
+} // namespace
+
+// Each channel is compressed by its own key alone, as the reference detector
+// run on that channel by itself does, for either kind of keying, across
+// settings from gentle to brick-wall, blocks of odd and even lengths, and keys
+// moving above and below the threshold.
+TEST(Compressor, FollowsTheReferenceDetectorOnEachChannel)
 {
     struct Settings
     {
@@ -286,7 +330,7 @@ TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
             setReal(compressor.thresholdParameter, settings.threshold);
             setReal(compressor.ratioParameter, settings.ratio);
 
-            Compressor::Detector model[2];
+            ReferenceDetector reference[2] = {{compressor, c_rate}, {compressor, c_rate}};
             juce::Random random(17);
             for (const int blockSize : {512, 333, 1, 2, 1024, 7})
             {
@@ -298,31 +342,25 @@ TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
                     for (int i = 0; i < blockSize; ++i)
                         block.setSample(c, i, level * (random.nextFloat() * 2.0f - 1.0f));
                 }
-                juce::AudioBuffer<float> expected(block);
+                const juce::AudioBuffer<float> input(block);
 
                 process(compressor, block);
                 for (int c = 0; c < 2; ++c)
                 {
-                    // The block's settings as the node worked them out; the states are the model's own.
-                    const auto& node = compressor.detectors[c];
-                    auto& detector = model[c];
-                    detector.attackCoefficient = node.attackCoefficient;
-                    detector.releaseCoefficient = node.releaseCoefficient;
-                    detector.peakReleaseCoefficient = node.peakReleaseCoefficient;
-                    detector.threshold = node.threshold;
-                    detector.inverseThreshold = node.inverseThreshold;
-                    detector.inverseRatio = node.inverseRatio;
-                    const float* key = type == Compressor::Sidechain ? expected.getReadPointer(c + 2)
-                                                                     : expected.getReadPointer(c);
-                    detector.process(expected.getWritePointer(c), key, blockSize);
-                }
-
-                for (int c = 0; c < 4; ++c)
+                    const int keyChannel = type == Compressor::Sidechain ? c + 2 : c;
                     for (int i = 0; i < blockSize; ++i)
-                        ASSERT_EQ(block.getSample(c, i), expected.getSample(c, i))
+                    {
+                        const float expected =
+                            reference[c].process(input.getSample(c, i), input.getSample(keyChannel, i));
+                        ASSERT_NEAR(block.getSample(c, i), expected, 1.0e-5f * std::abs(expected) + 1.0e-9f)
                             << "channel " << c << ", sample " << i << " of a block of " << blockSize;
-                for (int c = 0; c < 2; ++c)
-                    ASSERT_EQ(compressor.detectors[c].gain, model[c].gain);
+                    }
+                    ASSERT_NEAR(compressor.detectors[c].gain, reference[c].gain, 1.0e-5f * reference[c].gain);
+                }
+                // The key channels pass as they came (the make-up gain is 0 dB).
+                for (int c = 2; c < 4; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ(block.getSample(c, i), input.getSample(c, i));
             }
         }
     }
