@@ -30,14 +30,12 @@ int occurrences(const std::string& text, const std::string& line)
     return count;
 }
 
-// Runs the message loop until `done` or until two seconds have passed.
-void deliverUntil(const std::function<bool()>& done, int minimumMs)
+// Runs the message loop until the preset model's 20 ms notice timer has ticked
+// (so a notice could have come) and `done` holds.
+void deliverUntil(const std::function<bool()>& done)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-    auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil(minimumMs);
-    while (!done() && juce::Time::getMillisecondCounter() - start < 2000)
-        messages->runDispatchLoopUntil(10);
+    wait_for::letTimersTick(20);
+    wait_for::pumpUntil(done);
 }
 
 // Hosts send automation block after block. While an audio thread sends values
@@ -75,12 +73,12 @@ protected:
         {
             const int before = presetBar.notices;
             presets.setCurrentPreset(presets.factoryPresets[loads % presets.factoryPresets.size()].id);
-            deliverUntil([&] { return !expectNotice || presetBar.notices > before; }, 25);
+            deliverUntil([&] { return !expectNotice || presetBar.notices > before; });
         }
 
         stop = true;
         audio.join();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(60); // anything still on its way
+        wait_for::letTimersTick(20); // anything still on its way
         return loads;
     }
 };
