@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,10 @@
 namespace
 {
 using bundle_host::parameterWithId;
+using test_signals::noise;
 
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
-
-juce::AudioBuffer<float> noise(int numSamples, int seed, float gain = 0.3f)
-{
-    juce::Random random(seed);
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, gain * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
 
 // A freshly loaded instance, prepared like a host does before playback.
 class BundleAudio : public ::testing::Test
@@ -78,7 +70,7 @@ TEST_F(BundleAudio, BypassPassesTheInputThroughUnchanged)
     ASSERT_NE(plugin, nullptr);
     plugin->getBypassParameter()->setValueNotifyingHost(1.0f);
 
-    const auto input = noise(8 * c_block, 1);
+    const auto input = noise(8 * c_block, 1, 0.3f);
     auto output = input;
     process(*plugin, output);
     for (int channel = 0; channel < 2; ++channel)
@@ -93,7 +85,7 @@ TEST_F(BundleAudio, NoWetAndFullDryInWetOnlyModeGivesTheInputBackExactly)
     set(*plugin, "wet", "-inf");
     set(*plugin, "dry", "0");
 
-    const auto input = noise(8 * c_block, 2);
+    const auto input = noise(8 * c_block, 2, 0.3f);
     auto output = input;
     process(*plugin, output);
     for (int channel = 0; channel < 2; ++channel)
@@ -111,7 +103,7 @@ TEST_F(BundleAudio, NoDryGivesTheWetSignalAlone)
     ASSERT_NE(withoutDry, nullptr);
     set(*withoutDry, "dry", "-inf");
 
-    const auto input = noise(16 * c_block, 3);
+    const auto input = noise(16 * c_block, 3, 0.3f);
     auto mixed = input;
     auto wetOnly = input;
     process(*withDry, mixed);

@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/TemporaryHome.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,7 @@
 
 namespace
 {
-// HOME, and with it the plug-in's preset folder, in a fresh temporary folder.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        folder.createDirectory();
-        previous = juce::SystemStats::getEnvironmentVariable("HOME", {});
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File presetFolder() const { return folder.getChildFile(".config/Wendrosil/Presets"); }
-
-private:
-    const juce::File folder{juce::File::createTempFile("wendrosil-home")};
-    juce::String previous;
-};
+using test_home::TemporaryHome;
 
 // Whether the save dialog's name field has the keyboard focus: its selected
 // name is then highlighted in full purple (half-strength without the focus).

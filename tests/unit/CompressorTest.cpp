@@ -1,6 +1,8 @@
 #include "kivo/Compressor.h"
 #include "kivo/DecimalText.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +10,9 @@
 namespace
 {
 using kivo::Compressor;
+using test_signals::setReal;
 
 constexpr double c_rate = 48000.0;
-
-void setReal(juce::AudioParameterFloat* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 // Fills channels 0 and 1 with a constant signal and channels 2 and 3 with a constant key.
 juce::AudioBuffer<float> constantBlock(int numSamples, float signal, float keyLeft, float keyRight)

@@ -3,6 +3,7 @@
 #define WENDROSIL_ALLOCATION_COUNTER_DEFINE_HOOKS
 #include "support/AllocationCounter.h"
 #include "support/BandTypes.h"
+#include "support/DefaultParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -131,26 +132,21 @@ TEST_F(CurveEQ, BandParametersFollowTheOwnOnesInHostOrder)
 
 TEST_F(CurveEQ, BandsStartAtTheDefaultPresetsValues)
 {
-    const auto& band0 = eq.bandParameters[0];
-    EXPECT_EQ(band0.type->getCurrentValueAsText(), "High Pass");
-    EXPECT_FLOAT_EQ(band0.freq->get(), 47.47092437744141f);
-    EXPECT_EQ(band0.freq->getCurrentValueAsText(), "47");
-    EXPECT_FLOAT_EQ(band0.gain->get(), 0.8629453182220459f);
-    EXPECT_EQ(band0.gain->getCurrentValueAsText(), "-1.3");
-    EXPECT_FLOAT_EQ(band0.q->get(), 5.031388759613037f);
-    EXPECT_EQ(band0.q->getCurrentValueAsText(), "5.0");
-
-    EXPECT_EQ(eq.bandParameters[1].type->getIndex(), lowPass);
-    EXPECT_FLOAT_EQ(eq.bandParameters[1].freq->get(), 17529.337890625f);
-
-    for (int band = 2; band < 16; ++band)
+    for (int band = 0; band < 16; ++band)
     {
+        SCOPED_TRACE(band);
         const auto& parameters = eq.bandParameters[band];
-        EXPECT_EQ(parameters.type->getIndex(), off) << band;
-        EXPECT_EQ(parameters.freq->getCurrentValueAsText(), "1000") << band;
-        EXPECT_EQ(parameters.gain->getCurrentValueAsText(), "0.0") << band;
-        EXPECT_EQ(parameters.q->getCurrentValueAsText(), "1.0") << band;
+        const auto& expected = default_parameters::band(band);
+        EXPECT_EQ(parameters.type->getCurrentValueAsText(), expected.type);
+        EXPECT_NEAR(parameters.freq->get(), expected.frequencyHz, expected.frequencyHz * 1.0e-6f);
+        EXPECT_EQ(parameters.freq->getCurrentValueAsText(), expected.frequency);
+        EXPECT_EQ(parameters.gain->getCurrentValueAsText(), expected.gain);
+        EXPECT_EQ(parameters.q->getCurrentValueAsText(), expected.q);
     }
+    EXPECT_FLOAT_EQ(eq.bandParameters[0].gain->get(), 0.8629453182220459f);
+    EXPECT_FLOAT_EQ(eq.bandParameters[0].q->get(), 5.031388759613037f);
+    EXPECT_EQ(eq.bandParameters[1].type->getIndex(), lowPass);
+    EXPECT_EQ(eq.bandParameters[2].type->getIndex(), off);
 
     // Nothing is computed before the first prepare.
     for (int band = 0; band < 16; ++band)

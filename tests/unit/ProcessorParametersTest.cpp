@@ -1,4 +1,5 @@
 #include "WendrosilAudioProcessor.h"
+#include "support/DefaultParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,33 +7,7 @@
 
 namespace
 {
-struct OwnParameter
-{
-    const char* id;
-    const char* name;
-    const char* label;
-    float defaultValue;
-    const char* defaultText;
-};
-
-// Host order, defaults and value texts of the processor's own parameters.
-const OwnParameter c_ownParameters[] = {
-    {"bypass", "Bypass", "", 0.0f, nullptr},
-    {"dry", "Dry mix", "dB", 1.0f, "0.00"},
-    {"wet", "Wet mix", "dB", 0.2004562020301819f, "-13.96"},
-    {"roomSize", "Room size", "", 0.5f, "0.50"},
-    {"preDelayTime", "Pre-delay time", "ms", 0.0f, "0.00"},
-    {"decayTime", "Decay time", "", 1.49f, "1.49"},
-    {"stereoSpread", "Stereo spread", "", 1.0f, "1.00"},
-    {"damping", "Damping", "", 0.5f, "0.50"},
-    {"diffusion", "Diffusion", "", 0.5f, "0.50"},
-    {"density", "Density", "", 1.0f, "1.00"},
-    {"compAttack", "Attack", "ms", 9.999994277954102f, "10.00"},
-    {"compRelease", "Release", "ms", 52.56415176391602f, "52.56"},
-    {"compThreshold", "Threshold", "dB", -23.48247528076172f, "-23.48"},
-    {"compRatio", "Ratio", ": 1", 1.81696891784668f, "1.82"},
-    {"eqMode", "EQ mode", "", 0.0f, "Wet Only"},
-};
+using default_parameters::c_ownParameters;
 
 class ProcessorParameters : public ::testing::Test
 {

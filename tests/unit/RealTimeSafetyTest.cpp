@@ -1,4 +1,5 @@
 #include "WendrosilAudioProcessor.h"
+#include "support/TestSignals.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@ namespace
 {
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
-
-juce::AudioBuffer<float> noise(int numSamples, juce::Random& random)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
 
 // Stands in for the curve editor: listens to every band's change broadcaster
 // and to the spectrum feed, so that their change messages are really sent.
@@ -65,7 +57,7 @@ long playWithAutomation(WendrosilAudioProcessor& processor)
     juce::Random random(11);
     std::vector<juce::AudioBuffer<float>> blocks;
     for (int size : {c_block, 7, 4 * c_block})
-        blocks.push_back(noise(size, random));
+        blocks.push_back(test_signals::noise(size, random, 0.5f));
     juce::MidiBuffer midi;
     const auto& parameters = processor.getParameters();
 
@@ -166,7 +158,7 @@ TEST(RealTimeSafety, NoBlockingLockInProcessBlockUnderConcurrencyWithPresetLoads
         [&]
         {
             juce::Random random(13);
-            const auto input = noise(c_block, random);
+            const auto input = test_signals::noise(c_block, random, 0.5f);
             juce::AudioBuffer<float> block(2, c_block);
             juce::MidiBuffer midi;
             const auto& parameters = processor.getParameters();

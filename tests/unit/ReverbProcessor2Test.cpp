@@ -1,5 +1,6 @@
 #include "ReverbProcessor2Reverb.h"
 #include "support/LockHeldElsewhere.h"
+#include "support/TestSignals.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -17,11 +18,8 @@
 namespace
 {
 using Reverb = ReverbProcessor2::Reverb;
-
-void setReal(juce::AudioParameterFloat* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using test_signals::noise;
+using test_signals::setReal;
 
 // The engine takes parameter changes at the start of the next block; a host's
 // block of no samples is enough.
@@ -50,16 +48,6 @@ juce::AudioBuffer<float> impulse(int numSamples)
     buffer.clear();
     buffer.setSample(0, 0, 1.0f);
     buffer.setSample(1, 0, 1.0f);
-    return buffer;
-}
-
-juce::AudioBuffer<float> noise(int numSamples, int seed)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    juce::Random random(seed);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
     return buffer;
 }
 

@@ -1,5 +1,6 @@
 #include "WendrosilAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,8 @@ namespace
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
 
-void setReal(juce::RangedAudioParameter* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-juce::AudioBuffer<float> noise(int numSamples, int seed, float gain = 0.5f)
-{
-    juce::Random random(seed);
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, gain * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
+using test_signals::noise;
+using test_signals::setReal;
 
 class SignalChain : public ::testing::Test
 {
@@ -44,7 +33,7 @@ protected:
 TEST_F(SignalChain, BypassPassesTheInputUnchangedAndMetersSeeTheSamePeaks)
 {
     processor.bypassParameter->setValueNotifyingHost(1.0f);
-    const auto input = noise(c_block, 1);
+    const auto input = noise(c_block, 1, 0.5f);
     auto buffer = input;
     process(buffer);
     for (int channel = 0; channel < 2; ++channel)
@@ -143,7 +132,7 @@ TEST_F(SignalChain, ClickSoundPlaysToItsEndAndRestartsFromItsFirstSample)
 TEST_F(SignalChain, PrepareToPlayStopsTheClickSoundAndZeroesTheMeters)
 {
     processor.startClickSound();
-    auto buffer = noise(c_block, 2);
+    auto buffer = noise(c_block, 2, 0.5f);
     process(buffer);
     processor.prepareToPlay(c_rate, c_block);
     EXPECT_FALSE(processor.soundPlaying);
@@ -161,7 +150,7 @@ TEST_F(SignalChain, BlocksLargerThanAnnouncedAreProcessedLikeSmallOnes)
         p->eqModeParameter->setValueNotifyingHost(1.0f);
     }
 
-    auto large = noise(4 * c_block, 3);
+    auto large = noise(4 * c_block, 3, 0.5f);
     auto reference = large;
     process(large); // four times the announced size
     other.processBlock(reference, midi);
@@ -358,7 +347,7 @@ TEST_F(SignalChain, ProcessBlockAllocatesNothingWithParametersMovedOnTheAudioThr
         {"unmuted again", [this] { processor.bypassParameter->setValueNotifyingHost(0.0f); }},
     };
 
-    auto buffer = noise(4 * c_block, 4);
+    auto buffer = noise(4 * c_block, 4, 0.5f);
     processor.startClickSound();
     std::thread audio(
         [&]
