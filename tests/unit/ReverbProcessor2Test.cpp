@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -434,13 +435,21 @@ TEST(ReverbProcessor2, ParameterChangesRampOverTenMillisecondsAtTheScaledRate)
     EXPECT_FALSE(engine.wetGain2.isSmoothing());
 }
 
+// How many cores this process may run on.
+int coresToRunOn()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
 // Parameter changes come from other threads while the audio thread takes the
 // ones before them. None may be lost: every block that starts after a change
 // has returned works with that change's value (or a later one). The changer
 // works in bursts, each change arriving while earlier ones may be applied, and
 // after each burst gives the audio thread two blocks to show what it holds;
 // the room size only grows, so an older value shows as a smaller one.
-TEST(ReverbProcessor2, NoChangeIsLostWhileTheAudioThreadTakesEarlierOnes)
+TEST(ReverbConcurrency, NoChangeIsLostWhileTheAudioThreadTakesEarlierOnes)
 {
     ReverbProcessor2 reverb;
     setReal(reverb.roomSizeParameter, 0.0f);
@@ -476,12 +485,15 @@ TEST(ReverbProcessor2, NoChangeIsLostWhileTheAudioThreadTakesEarlierOnes)
             }
         });
 
-    // On a core of its own the audio thread is soon there; on a shared one the
-    // changer sleeps until it is.
+    // With a core of its own the audio thread is soon there, and the changer
+    // waits for it on the spot, which keeps the two close together; with the
+    // changer on the same core that would only hold the audio thread up, so
+    // the changer sleeps until it is there.
+    const int spins = coresToRunOn() > 1 ? 20000 : 0;
     auto waitForTwoBlocksAfter = [&](long start)
     {
         const auto started = [&] { return blocksStarted.load() >= start + 2; };
-        for (int spin = 0; spin < 20000; ++spin)
+        for (int spin = 0; spin < spins; ++spin)
             if (started())
                 return;
         std::unique_lock<std::mutex> lock(mutex);
