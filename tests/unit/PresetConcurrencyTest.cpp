@@ -1,4 +1,5 @@
 #include "support/PresetTestSupport.h"
+#include "support/ListenerStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@ using namespace preset_test;
 
 namespace
 {
-// Counts what a preset bar would be told that the preset became modified.
-struct ModifiedNoticeCounter : PresetChangeListener
-{
-    void onPresetChanged(PresetInfo) override {}
-    void onPresetModifiedStateChanged(bool isModified) override { notices += isModified ? 1 : 0; }
-    void onPresetFavouriteStateChanged(PresetInfo) override {}
-    void onPresetListChanged() override {}
-
-    int notices = 0;
-};
-
 int occurrences(const std::string& text, const std::string& line)
 {
     int count = 0;
@@ -50,7 +40,7 @@ protected:
     TemporaryHome home;
     WendrosilAudioProcessor processor;
     PresetManager& presets = *processor.presetManager;
-    ModifiedNoticeCounter presetBar;
+    PresetBarStandIn presetBar;
     CapturedOutput output;
 
     void SetUp() override { presets.addListener(&presetBar); }
@@ -71,9 +61,9 @@ protected:
         int loads = 0;
         for (; loads < 40 || changes.load() < 1000; ++loads)
         {
-            const int before = presetBar.notices;
+            const int before = presetBar.modifiedNotices;
             presets.setCurrentPreset(presets.factoryPresets[loads % presets.factoryPresets.size()].id);
-            deliverUntil([&] { return !expectNotice || presetBar.notices > before; });
+            deliverUntil([&] { return !expectNotice || presetBar.modifiedNotices > before; });
         }
 
         stop = true;
@@ -90,7 +80,7 @@ TEST_F(PresetConcurrency, UnchangedAutomationDuringPresetLoadsNeverMarksThePrese
 {
     const int loads = loadWhileAutomating([](long) { return 1.0f; }, false);
     EXPECT_GE(loads, 40);
-    EXPECT_EQ(presetBar.notices, 0);
+    EXPECT_EQ(presetBar.modifiedNotices, 0);
     EXPECT_EQ(occurrences(output.text(), "Current preset is now modified\n"), 0);
 }
 
@@ -100,7 +90,7 @@ TEST_F(PresetConcurrency, UnchangedAutomationDuringPresetLoadsNeverMarksThePrese
 TEST_F(PresetConcurrency, ChangingAutomationMarksEveryLoadedPresetModifiedOnce)
 {
     const int loads = loadWhileAutomating([](long change) { return (change & 1) != 0 ? 0.5f : 0.25f; }, true);
-    EXPECT_EQ(presetBar.notices, loads);
+    EXPECT_EQ(presetBar.modifiedNotices, loads);
     EXPECT_EQ(occurrences(output.text(), "Current preset is now modified\n"), loads);
     EXPECT_TRUE(presets.isModified.load());
 }
