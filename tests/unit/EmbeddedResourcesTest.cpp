@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace
 {
@@ -133,7 +133,7 @@ TEST(EmbeddedResources, EveryResourceIsFoundByItsNameAsTheBytesOfItsFile)
         juce::MemoryBlock contents;
         ASSERT_TRUE(file.loadFileAsData(contents));
         ASSERT_EQ(static_cast<size_t>(size), contents.getSize());
-        EXPECT_EQ(std::memcmp(data, contents.getData(), contents.getSize()), 0);
+        EXPECT_TRUE(std::equal(data, data + size, static_cast<const char*>(contents.getData())));
         EXPECT_EQ(data[size], 0);
         EXPECT_STREQ(BinaryData::getNamedResourceOriginalFilename(name), c_fileNames[i]);
     }
