@@ -34,6 +34,8 @@ atoms=(
   XdndAware _XEMBED _XEMBED_INFO UTF8_STRING CLIPBOARD TARGETS
 )
 
+# The screen holds the plug-in's window at twice its size (2070 x 1662) in one
+# piece, so that tests read it from the screen without moving it about.
 # A free display number: no lock file and no socket for it. Another run may
 # take the same number at the same moment; then its server exits and the next
 # number is tried.
@@ -53,7 +55,7 @@ for _ in $(seq 1 50); do
   while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
     number=$((number + 1))
   done
-  Xvfb ":${number}" -noreset -nolisten tcp -screen 0 1920x1080x24 > "$log" 2>&1 &
+  Xvfb ":${number}" -noreset -nolisten tcp -screen 0 2560x1800x24 > "$log" 2>&1 &
   server=$!
   export DISPLAY=":${number}"
   for _ in $(seq 1 100); do

@@ -198,8 +198,10 @@ TEST_F(AboutOverlay, TheHeaderRestsWhileItShowsAndResumesWhenItCloses)
 
     harness.click({985.0f, 40.0f});
     EXPECT_TRUE(waves.isTimerRunning());
-    harness.pump(300);
-    EXPECT_FALSE(EditorHarness::sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds())));
+    EXPECT_TRUE(harness.pumpUntil(
+        [&] {
+            return !EditorHarness::sameImages(resting, waves.createComponentSnapshot(waves.getLocalBounds()));
+        }));
 }
 
 TEST_F(AboutOverlay, ShowsThePictureTheVersionAndAnUnderlinedLinkInTheEmbeddedTypeface)

@@ -78,7 +78,7 @@ TEST(ControlsRealTime, AutomatingEveryKnobAndLabelWithTheWindowOpenAllocatesNoth
     juce::AudioBuffer<float> block(2, EditorHarness::c_blockSize);
     std::thread warmUp([&] { playWithAutomation(processor, parameters, block, 2, 0); });
     warmUp.join();
-    harness.pump(100);
+    wait_for::letTimersTick(20);
 
     constexpr int rounds = 200;
     long allocations = -1;

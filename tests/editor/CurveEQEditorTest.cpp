@@ -60,10 +60,11 @@ protected:
             set(*band(b).type, off);
     }
 
-    // Lets the change messages arrive and the window paint.
+    // Lets the change messages arrive (those from another thread come with
+    // the next 20 ms tick of the relay), then paints the window.
     juce::Image settle()
     {
-        harness.pump(80);
+        wait_for::letTimersTick(20);
         return harness.snapshot();
     }
 

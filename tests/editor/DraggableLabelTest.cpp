@@ -99,16 +99,14 @@ TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsR
     // The field opens once the time for a double-click has passed.
     harness.click(at);
     EXPECT_FALSE(label.isBeingEdited());
-    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
-    ASSERT_TRUE(label.isBeingEdited());
+    ASSERT_TRUE(harness.pumpUntil([&] { return label.isBeingEdited(); }));
     type(harness, "500");
     EXPECT_FALSE(label.isBeingEdited());
     EXPECT_EQ(frequency.getCurrentValueAsText(), "500");
     EXPECT_EQ(label.getText(), "500Hz");
 
     harness.click(at);
-    harness.pump(juce::MouseEvent::getDoubleClickTimeout() + 200);
-    ASSERT_TRUE(label.isBeingEdited());
+    ASSERT_TRUE(harness.pumpUntil([&] { return label.isBeingEdited(); }));
     type(harness, "loud");
     EXPECT_EQ(frequency.getCurrentValueAsText(), "500");
     EXPECT_EQ(label.getText(), "500Hz") << "the current value shows again";

@@ -45,6 +45,28 @@ int colourfulDividerPixels(const juce::Image& image)
         }
     return count;
 }
+
+// Plays a full-scale block as a running host does: the input meters stand at
+// the top, and the editor sees blocks coming, so it does not let them fall.
+void playLoudBlock(WendrosilAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> block(2, EditorHarness::c_blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(block.getWritePointer(channel), 1.0f, block.getNumSamples());
+    juce::MidiBuffer midi;
+    processor.processBlock(block, midi);
+}
+
+// Waits, playing loud blocks meanwhile, until the input meter shows the colour.
+bool inputMeterShows(EditorHarness& harness, juce::Colour colour)
+{
+    return harness.pumpUntil(
+        [&]
+        {
+            playLoudBlock(harness.processor());
+            return harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y) == colour;
+        });
+}
 } // namespace
 
 TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadAndBack)
@@ -56,10 +78,8 @@ TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadA
     ASSERT_GT(children, 30);
     EXPECT_EQ(countChildrenWithEffect(editor, nullptr), children);
 
-    harness.processor().meterLevels[0] = 1.0f;
-    harness.pump(80);
-    EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
-              juce::Colour(0xFFF9A601));
+    const auto orange = juce::Colour(0xFFF9A601);
+    EXPECT_TRUE(inputMeterShows(harness, orange)) << "the orange bar";
     const auto dividerInColour = colourfulDividerPixels(harness.snapshot());
     EXPECT_GT(dividerInColour, 100);
 
@@ -68,20 +88,15 @@ TEST(EditorMirroring, BypassFromTheAudioThreadGreysEveryChildOnTheMessageThreadA
     EXPECT_FALSE(editor.muteButton.getToggleState());
     EXPECT_EQ(countChildrenWithEffect(editor, &grey), 0);
 
-    harness.pump(100);
-    EXPECT_TRUE(editor.muteButton.getToggleState());
+    EXPECT_TRUE(harness.pumpUntil([&] { return editor.muteButton.getToggleState(); }));
     EXPECT_EQ(countChildrenWithEffect(editor, &grey), children) << "hidden overlay and buttons included";
-    EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
-              juce::Colour::fromRGB(138, 138, 138))
-        << "the orange bar, greyed";
+    EXPECT_TRUE(inputMeterShows(harness, juce::Colour::fromRGB(138, 138, 138))) << "the orange bar, greyed";
     EXPECT_EQ(colourfulDividerPixels(harness.snapshot()), 0) << "the divider's stripe, greyed";
 
     automate(*harness.processor().bypassParameter, 0.0f);
-    harness.pump(100);
-    EXPECT_FALSE(editor.muteButton.getToggleState());
+    EXPECT_TRUE(harness.pumpUntil([&] { return !editor.muteButton.getToggleState(); }));
     EXPECT_EQ(countChildrenWithEffect(editor, nullptr), children);
-    EXPECT_EQ(harness.snapshot().getPixelAt(c_inputMeterPoint.x, c_inputMeterPoint.y),
-              juce::Colour(0xFFF9A601));
+    EXPECT_TRUE(inputMeterShows(harness, orange));
     EXPECT_EQ(colourfulDividerPixels(harness.snapshot()), dividerInColour);
 }
 
@@ -137,9 +152,8 @@ TEST(EditorMirroring, TheModeSwitchWritesEqModeAndFollowsItFromTheAudioThread)
     EXPECT_TRUE(editor.eqModeSwitch.getToggleState());
 
     automate(eqMode, 0.0f);
-    EXPECT_TRUE(editor.eqModeSwitch.getToggleState());
-    harness.pump(100);
-    EXPECT_FALSE(editor.eqModeSwitch.getToggleState());
+    EXPECT_TRUE(editor.eqModeSwitch.getToggleState()) << "handed over, not carried out on the audio thread";
+    EXPECT_TRUE(harness.pumpUntil([&] { return !editor.eqModeSwitch.getToggleState(); }));
     EXPECT_EQ(eqMode.getIndex(), 0) << "following the parameter writes nothing back";
 }
 
@@ -233,7 +247,9 @@ TEST(EditorMirroring, WhatOpensInTheWindowWhileMutedIsGreyTooAndColouredAgainAft
         << muted.toDisplayString(false);
 
     automate(*harness.processor().bypassParameter, 0.0f);
-    harness.pump(100);
+    EXPECT_TRUE(harness.pumpUntil([&] { return !editor.muteButton.getToggleState(); }));
     EXPECT_EQ(editor.presetComponent.saveDialog->getComponentEffect(), nullptr);
-    EXPECT_EQ(harness.snapshot().getPixelAt(onSave.x, onSave.y), juce::Colour(0xFF4E4CB8));
+    EXPECT_TRUE(harness.pumpUntil(
+        [&] { return harness.snapshot().getPixelAt(onSave.x, onSave.y) == juce::Colour(0xFF4E4CB8); }))
+        << harness.snapshot().getPixelAt(onSave.x, onSave.y).toDisplayString(false);
 }

@@ -14,10 +14,8 @@
 
 namespace
 {
-void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+// How often a follower looks for a value handed over from another thread.
+constexpr int c_followerIntervalMs = 20;
 
 // Host automation: the value and the listeners' message on the audio thread.
 long automateCountingAllocations(juce::AudioProcessorParameter& parameter,
@@ -60,7 +58,7 @@ TEST(ParameterFollower, HandsTheNewestValueFromAnotherThreadToTheMessageThreadOn
     }
     EXPECT_TRUE(delivered.empty());
 
-    pump(80);
+    wait_for::letTimersTick(c_followerIntervalMs);
     EXPECT_EQ(delivered, std::vector<float>{0.75f});
 
     // On the message thread it calls back at once.
@@ -72,7 +70,7 @@ TEST(ParameterFollower, HandsTheNewestValueFromAnotherThreadToTheMessageThreadOn
     automateCountingAllocations(parameter, {0.9f});
     follower.unbind();
     automateCountingAllocations(parameter, {0.3f});
-    pump(80);
+    wait_for::letTimersTick(c_followerIntervalMs);
     EXPECT_EQ(delivered.size(), 2u);
 
     // Posting from another thread takes no lock either: one shared with the
@@ -103,7 +101,7 @@ TEST(ParameterFollower, NothingArrivesAfterItsOwnerIsGone)
         ParameterFollower follower([&](float) { ++calls; }, 1);
         std::thread([&] { follower.post(0.5f); }).join();
     }
-    pump(50);
+    wait_for::letTimersTick(1);
     EXPECT_EQ(calls, 0);
 }
 
@@ -118,14 +116,16 @@ TEST(EditorHandOff, AutomatingBypassAndEqModeWithTheWindowOpenAllocatesNothingOn
     // road; mark the preset modified first so only the window's hand-off is
     // measured here.
     processor.dryParameter->setValueNotifyingHost(0.123f);
-    harness.pump(50);
+    wait_for::letTimersTick(20); // the preset model's notice
     ASSERT_TRUE(processor.presetManager->isModified);
 
     EXPECT_EQ(automateCountingAllocations(*processor.bypassParameter, {1.0f, 0.0f, 1.0f}), 0);
     EXPECT_EQ(automateCountingAllocations(*processor.eqModeParameter, {1.0f, 0.0f, 1.0f}), 0);
-    harness.pump(100);
-    EXPECT_TRUE(harness.editor().muteButton.getToggleState());
-    EXPECT_TRUE(harness.editor().eqModeSwitch.getToggleState());
+    EXPECT_TRUE(harness.pumpUntil(
+        [&] {
+            return harness.editor().muteButton.getToggleState() &&
+                   harness.editor().eqModeSwitch.getToggleState();
+        }));
 }
 
 TEST(ProgrammaticChangeGuard, IsActiveOnlyInsideItsScopesNested)
@@ -188,7 +188,7 @@ struct Window : juce::Component
 TEST(DoubleClickOrigin, AcceptsADoubleClickOnlyWhereItsFirstPressLanded)
 {
     Window window;
-    pump(30);
+    wait_for::deliverPostedMessages();
     const auto start = juce::Time::currentTimeMillis();
 
     // The first press goes to the left target, which then vanishes (as a
@@ -212,6 +212,6 @@ TEST(SafeAsync, APostedActionDoesNothingOnceItsComponentIsGone)
     postSafely(alive.get(), [&](juce::Component&) { ++ran; });
     postSafely(gone.get(), [&](juce::Component&) { ran += 100; });
     gone.reset();
-    pump(30);
+    wait_for::deliverPostedMessages();
     EXPECT_EQ(ran, 1);
 }

@@ -30,14 +30,13 @@ TEST(HeaderScreenshot, HeaderWithTheLogoShownAndTheAboutOverlay)
     auto& editor = harness.editor();
 
     harness.mouseMove(editor.logoButton.getBounds().getCentre().toFloat());
-    harness.pump(1200);
+    harness.pumpUntil([&] { return editor.logoButton.getAlpha() == 1.0f; });
     const auto header = harness.snapshot().getClippedImage({0, 0, 1035, 241}).createCopy();
     EXPECT_EQ(editor.logoButton.getAlpha(), 1.0f);
     save(header, "header-animation.png");
 
     harness.click(editor.logoButton.getBounds().getCentre().toFloat());
     harness.mouseMove({500.0f, 700.0f});
-    harness.pump(100);
-    ASSERT_TRUE(editor.aboutScreen.isVisible());
+    ASSERT_TRUE(harness.pumpUntil([&] { return editor.aboutScreen.isVisible(); }));
     save(harness.snapshot(), "about-overlay.png");
 }

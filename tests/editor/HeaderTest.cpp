@@ -107,6 +107,17 @@ int shiftBetween(const std::vector<int>& before, const std::vector<int>& after)
     return bestShift;
 }
 
+// Drives the header's animation by hand: its timer stopped, one tick as if the
+// given time had passed since the last. Returns the time the tick took in.
+double tick(Waves& waves, double seconds = 0.0)
+{
+    waves.stopTimer();
+    const auto from = juce::Time::getMillisecondCounterHiRes() / 1000.0 - seconds;
+    waves.lastTime = from;
+    waves.timerCallback();
+    return waves.lastTime - from;
+}
+
 juce::Image header(EditorHarness& harness)
 {
     return harness.snapshot().getClippedImage({0, 0, 1035, c_headerHeight}).createCopy();
@@ -150,7 +161,7 @@ TEST(Header, WaveGeometryFollowsTheDuckerParameters)
         setPosition(processor.compReleaseParameter, release);
         setPosition(processor.compThresholdParameter, threshold);
         setPosition(processor.compRatioParameter, ratio);
-        harness.pump(100);
+        tick(harness.editor().waves);
         const auto rows = frontWaveRows(header(harness));
         return Shape{swing(rows, 0, 130), swing(rows, 905, 1035), crossings(rows)};
     };
@@ -182,19 +193,20 @@ TEST(Header, AtZeroDecibelThresholdNothingMovesElseWavesAndMascotMove)
     auto& processor = harness.processor();
     setPosition(processor.compAttackParameter, 0.0f); // fastest
 
+    auto& waves = harness.editor().waves;
     setPosition(processor.compThresholdParameter, 1.0f);
-    harness.pump(100);
+    tick(waves);
     const auto still = header(harness);
-    harness.pump(300);
+    tick(waves, 0.3);
     EXPECT_TRUE(EditorHarness::sameImages(still, header(harness))) << "flat lines and a still mascot";
 
     const auto centre = harness.editor().waves.duckCentre;
     EXPECT_FLOAT_EQ(centre.y, c_headerHeight / 2.0f);
 
     setPosition(processor.compThresholdParameter, 0.0f);
-    harness.pump(100);
+    tick(waves);
     const auto moving = header(harness);
-    harness.pump(300);
+    tick(waves, 0.3);
     const auto later = header(harness);
     EXPECT_FALSE(EditorHarness::sameImages(moving, later));
     // The mascot's own columns change too, not only the waves beside it.
@@ -211,16 +223,16 @@ TEST(Header, WavesRollRightFasterWithAShorterAttack)
     setPosition(processor.compThresholdParameter, 0.0f);
     setPosition(processor.compRatioParameter, 0.0f);
 
-    // Pixels per second the front wave moves at the given attack.
+    // Pixels per second the front wave moves at the given attack, over 0.6 s
+    // of the animation's own time.
+    auto& waves = harness.editor().waves;
     auto speedWith = [&](float attack)
     {
         setPosition(processor.compAttackParameter, attack);
-        harness.pump(100);
+        tick(waves);
         const auto before = frontWaveRows(header(harness));
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        harness.pump(600);
+        const auto seconds = tick(waves, 0.6);
         const auto after = frontWaveRows(header(harness));
-        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         return shiftBetween(before, after) / seconds;
     };
 
@@ -280,20 +292,19 @@ TEST(Header, TheLogoFadesInWhileHoveredAndOutWhenLeft)
     const auto unlit = harness.snapshot().getClippedImage(logo.getBounds()).createCopy();
     EXPECT_EQ(logo.getAlpha(), 0.0f);
 
+    auto& animator = juce::Desktop::getInstance().getAnimator();
     harness.mouseMove(centre);
-    harness.pump(300);
-    EXPECT_GT(logo.getAlpha(), 0.05f);
-    EXPECT_LT(logo.getAlpha(), 0.95f) << "fading, not switched";
+    EXPECT_TRUE(animator.isAnimating(&logo)) << "fading, not switched";
+    EXPECT_LT(logo.getAlpha(), 0.95f);
 
-    harness.pump(1000);
+    EXPECT_TRUE(harness.pumpUntil([&] { return !animator.isAnimating(&logo); }));
     EXPECT_EQ(logo.getAlpha(), 1.0f);
     EXPECT_FALSE(
         EditorHarness::sameImages(unlit, harness.snapshot().getClippedImage(logo.getBounds()).createCopy()));
 
     harness.mouseMove({700.0f, 200.0f});
-    harness.pump(300);
+    EXPECT_TRUE(animator.isAnimating(&logo)) << "fading, not switched";
     EXPECT_GT(logo.getAlpha(), 0.05f);
-    EXPECT_LT(logo.getAlpha(), 0.95f);
-    harness.pump(1000);
+    EXPECT_TRUE(harness.pumpUntil([&] { return !animator.isAnimating(&logo); }));
     EXPECT_EQ(logo.getAlpha(), 0.0f);
 }

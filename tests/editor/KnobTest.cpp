@@ -246,7 +246,7 @@ TEST(Knob, ChangesFromAnyThreadMoveEveryKnobAndLabelWithoutAnEditBackToTheHost)
         std::vector<float> written;
         for (auto& [knob, parameter] : knobs)
             written.push_back(parameter->getValue());
-        harness.pump(120);
+        wait_for::letTimersTick(20); // the controls' hand-offs
 
         for (size_t i = 0; i < knobs.size(); ++i)
         {

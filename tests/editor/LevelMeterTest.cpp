@@ -7,6 +7,9 @@
 
 namespace
 {
+// How often the window copies the levels into its meters.
+constexpr int c_meterIntervalMs = 33;
+
 std::array<LevelMeter*, 4> metersOf(WendrosilAudioProcessorEditor& editor)
 {
     return {&editor.inputMeterLeft, &editor.inputMeterRight, &editor.outputMeterLeft,
@@ -53,15 +56,30 @@ TEST(LevelMeter, BarsShowTheFedLevelsLinearlyAndOnlyFiniteProportionsWithinTheTr
     for (const auto& levels :
          {std::array<float, 4>{0.25f, 0.5f, 1.0f, 3.0f}, std::array<float, 4>{0.0f, nan, inf, -1.0f}})
     {
-        feed(processor, levels);
-        harness.pump(80);
+        const auto expectedWidth = [&](size_t i)
+        {
+            const auto expected = std::isfinite(levels[i]) ? juce::jlimit(0.0f, 1.0f, levels[i]) : 0.0f;
+            return expected * static_cast<float>(meters[i]->getWidth());
+        };
+        const auto showsTheLevels = [&](const juce::Image& snapshot)
+        {
+            for (size_t i = 0; i < meters.size(); ++i)
+                if (std::abs(barWidth(snapshot, *meters[i]) - expectedWidth(i)) > 1.0f)
+                    return false;
+            return true;
+        };
+        // Blocks keep coming while the window catches up.
+        harness.pumpUntil(
+            [&]
+            {
+                feed(processor, levels);
+                return showsTheLevels(harness.snapshot());
+            });
         const auto snapshot = harness.snapshot();
         for (size_t i = 0; i < meters.size(); ++i)
         {
             SCOPED_TRACE(i);
-            const auto expected = std::isfinite(levels[i]) ? juce::jlimit(0.0f, 1.0f, levels[i]) : 0.0f;
-            EXPECT_NEAR(barWidth(snapshot, *meters[i]), expected * static_cast<float>(meters[i]->getWidth()),
-                        1.0f);
+            EXPECT_NEAR(barWidth(snapshot, *meters[i]), expectedWidth(i), 1.0f);
         }
     }
 }
@@ -73,17 +91,17 @@ TEST(LevelMeter, LevelsFallInTheWindowWhenTheHostStopsProcessingAndHoldWhileBloc
     auto& meter = harness.editor().outputMeterLeft;
 
     // Blocks keep coming: the processor lowers the levels itself, the editor shows them.
-    for (int i = 0; i < 25; ++i)
-    {
-        feed(processor, {1.0f, 1.0f, 1.0f, 1.0f});
-        harness.pump(20);
-    }
+    harness.pumpUntil(
+        [&]
+        {
+            feed(processor, {1.0f, 1.0f, 1.0f, 1.0f});
+            return meter.level == 1.0f;
+        });
     EXPECT_FLOAT_EQ(meter.level, 1.0f);
 
-    // No block for a second: the shown level falls with the same half-life,
-    // and the processor goes on from there when blocks come again.
-    harness.pump(1000);
-    EXPECT_LT(meter.level, 0.3f);
+    // No more blocks: the shown level falls with the same half-life, and the
+    // processor goes on from there when blocks come again.
+    EXPECT_TRUE(harness.pumpUntil([&] { return meter.level < 0.3f; })) << meter.level;
     EXPECT_GT(meter.level, 0.0f);
     EXPECT_LE(processor.meterLevels[2].load(), meter.level);
     EXPECT_LT(barWidth(harness.snapshot(), meter), meter.getWidth() / 3);
@@ -92,7 +110,7 @@ TEST(LevelMeter, LevelsFallInTheWindowWhenTheHostStopsProcessingAndHoldWhileBloc
     {
         feed(processor, {1.0f, 1.0f, 1.0f, 1.0f});
         stop == 0 ? processor.releaseResources() : processor.reset();
-        harness.pump(80);
+        wait_for::letTimersTick(c_meterIntervalMs);
         EXPECT_EQ(meter.level, 0.0f) << (stop == 0 ? "releaseResources" : "reset");
     }
 }

@@ -1,8 +1,10 @@
 #include "support/BundleHost.h"
 #include "support/HangGuard.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -11,19 +13,10 @@
 namespace
 {
 using bundle_host::parameterWithId;
+using test_signals::noise;
 
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
-
-juce::AudioBuffer<float> noise(int numSamples, int seed, float gain = 0.3f)
-{
-    juce::Random random(seed);
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, gain * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
 
 // A freshly loaded instance, prepared like a host does before playback.
 class BundleAudio : public ::testing::Test
@@ -80,7 +73,7 @@ TEST_F(BundleAudio, BypassPassesTheInputThroughUnchanged)
     ASSERT_NE(plugin, nullptr);
     plugin->getBypassParameter()->setValueNotifyingHost(1.0f);
 
-    const auto input = noise(8 * c_block, 1);
+    const auto input = noise(8 * c_block, 1, 0.3f);
     auto output = input;
     process(*plugin, output);
     for (int channel = 0; channel < 2; ++channel)
@@ -95,7 +88,7 @@ TEST_F(BundleAudio, NoWetAndFullDryInWetOnlyModeGivesTheInputBackExactly)
     set(*plugin, "wet", "-inf");
     set(*plugin, "dry", "0");
 
-    const auto input = noise(8 * c_block, 2);
+    const auto input = noise(8 * c_block, 2, 0.3f);
     auto output = input;
     process(*plugin, output);
     for (int channel = 0; channel < 2; ++channel)
@@ -113,7 +106,7 @@ TEST_F(BundleAudio, NoDryGivesTheWetSignalAlone)
     ASSERT_NE(withoutDry, nullptr);
     set(*withoutDry, "dry", "-inf");
 
-    const auto input = noise(16 * c_block, 3);
+    const auto input = noise(16 * c_block, 3, 0.3f);
     auto mixed = input;
     auto wetOnly = input;
     process(*withDry, mixed);
@@ -169,6 +162,60 @@ TEST_F(BundleAudio, WetAndDryModeEqualisesTheDrySignalEvenWithoutWet)
     process(*plugin, audio);
     const float outputLevel = audio.getRMSLevel(0, audio.getNumSamples() / 2, audio.getNumSamples() / 2);
     EXPECT_LT(outputLevel, 0.7f * inputLevel);
+}
+
+// What a user hears of each of the 16 bands, the last included: alone, a band
+// at the top of its gain range lifts its centre by 18 dB and at the bottom
+// lowers it by 18 dB, on both channels, and switched off it leaves the signal alone.
+TEST_F(BundleAudio, EveryBandLiftsAndLowersItsCentreByItsGain)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    set(*plugin, "wet", "-inf");
+    set(*plugin, "dry", "0");
+    set(*plugin, "eqMode", "Wet + Dry");
+    for (int band = 0; band < 16; ++band)
+        parameterWithId(*plugin, juce::String::formatted("eq%02i_type", band))->setValueNotifyingHost(0.0f);
+
+    constexpr float amplitude = 0.05f;
+    const int settled = 24 * c_block;
+    juce::AudioBuffer<float> audio(2, 32 * c_block);
+    double phase = 0.0;
+    // The peak of a 1 kHz tone after the filters have settled, channel by channel.
+    auto levelsAtOneKilohertz = [&]
+    {
+        for (int i = 0; i < audio.getNumSamples();
+             ++i, phase += juce::MathConstants<double>::twoPi * 1000.0 / c_rate)
+            for (int channel = 0; channel < 2; ++channel)
+                audio.setSample(channel, i, amplitude * static_cast<float>(std::sin(phase)));
+        process(*plugin, audio);
+        const int length = audio.getNumSamples() - settled;
+        return std::array<float, 2>{audio.getMagnitude(0, settled, length) / amplitude,
+                                    audio.getMagnitude(1, settled, length) / amplitude};
+    };
+
+    const float eighteenDecibels = std::pow(10.0f, 0.9f);
+    for (int band = 0; band < 16; ++band)
+    {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        const auto prefix = juce::String::formatted("eq%02i_", band);
+        auto* type = parameterWithId(*plugin, prefix + "type");
+        auto* gain = parameterWithId(*plugin, prefix + "gain");
+        set(*plugin, (prefix + "freq").toRawUTF8(), "1000");
+        set(*plugin, (prefix + "q").toRawUTF8(), "2");
+        type->setValueNotifyingHost(type->getValueForText("Peak/Notch"));
+
+        for (const auto& [normalisedGain, expected] :
+             {std::pair{1.0f, eighteenDecibels}, std::pair{0.0f, 1.0f / eighteenDecibels}})
+        {
+            gain->setValueNotifyingHost(normalisedGain);
+            for (const float level : levelsAtOneKilohertz())
+                EXPECT_NEAR(level, expected, 0.02f * expected) << "gain at " << normalisedGain;
+        }
+        type->setValueNotifyingHost(0.0f);
+        for (const float level : levelsAtOneKilohertz())
+            EXPECT_NEAR(level, 1.0f, 0.02f) << "switched off";
+    }
 }
 
 // Every factory preset at common rates and block sizes: the output stays
@@ -261,7 +308,7 @@ TEST_F(BundleAudio, BadInputSamplesLeaveNoTraceBeyondTheirOwnSoundAndDecayWithin
     for (const auto& fault : faults)
     {
         SCOPED_TRACE(fault.name);
-        auto withFault = noise(cleanLength, 3);
+        auto withFault = noise(cleanLength, 3, 0.3f);
         auto expected = withFault;
         for (int i = faultStart; i < faultStart + fault.length; ++i)
         {
@@ -332,7 +379,7 @@ TEST_F(BundleAudio, RatesOutsideTheBuiltRangePassTheInputThrough)
         ASSERT_NE(plugin, nullptr);
         // A tenth of a second: longer than the reverb's shortest comb at any of these rates.
         const double tenth = rate > 0.0 ? std::min(rate / 10.0, 100000.0) : 0.0;
-        const auto input = noise(static_cast<int>(tenth) + c_block, 9);
+        const auto input = noise(static_cast<int>(tenth) + c_block, 9, 0.3f);
         auto audio = input;
         process(*plugin, audio);
 

@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/DefaultParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,47 +7,7 @@
 
 namespace
 {
-// The processor's own parameters, in host order, with their default texts.
-struct Expected
-{
-    const char* id;
-    const char* name;
-    const char* text;
-    const char* label;
-};
-
-const Expected c_ownParameters[] = {
-    {"bypass", "Bypass", nullptr, ""},
-    {"dry", "Dry mix", "0.00", "dB"},
-    {"wet", "Wet mix", "-13.96", "dB"},
-    {"roomSize", "Room size", "0.50", ""},
-    {"preDelayTime", "Pre-delay time", "0.00", "ms"},
-    {"decayTime", "Decay time", "1.49", ""},
-    {"stereoSpread", "Stereo spread", "1.00", ""},
-    {"damping", "Damping", "0.50", ""},
-    {"diffusion", "Diffusion", "0.50", ""},
-    {"density", "Density", "1.00", ""},
-    {"compAttack", "Attack", "10.00", "ms"},
-    {"compRelease", "Release", "52.56", "ms"},
-    {"compThreshold", "Threshold", "-23.48", "dB"},
-    {"compRatio", "Ratio", "1.82", ": 1"},
-    {"eqMode", "EQ mode", "Wet Only", ""},
-};
-
-// The default texts of the equaliser bands: band 00 a high pass at about
-// 47.47 Hz, band 01 a low pass at about 17529 Hz, the others off.
-struct ExpectedBand
-{
-    const char* type;
-    const char* frequency;
-    const char* gain;
-    const char* q;
-    float frequencyHz;
-};
-
-const ExpectedBand c_band00{"High Pass", "47", "-1.3", "5.0", 47.47092437744141f};
-const ExpectedBand c_band01{"Low Pass", "17529", "-2.2", "1.0", 17529.337890625f};
-const ExpectedBand c_bandOff{"Off", "1000", "0.0", "1.0", 1000.000549316406f};
+using default_parameters::c_ownParameters;
 
 using bundle_host::vst3IdFor;
 
@@ -90,9 +51,9 @@ TEST_F(Bundle, OwnParametersComeFirstWithTheirIdsNamesDefaultsAndTexts)
         EXPECT_EQ(parameter->getParameterID(), vst3IdFor(expected.id));
         EXPECT_EQ(parameter->getName(100), expected.name);
         EXPECT_EQ(parameter->getLabel(), expected.label);
-        if (expected.text != nullptr)
+        if (expected.defaultText != nullptr)
         {
-            EXPECT_EQ(parameter->getCurrentValueAsText(), expected.text);
+            EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
         }
         EXPECT_FLOAT_EQ(parameter->getValue(), parameter->getDefaultValue());
     }
@@ -108,7 +69,7 @@ TEST_F(Bundle, BandParametersFollowBandByBandWithTheirDefaults)
     const char* labels[] = {"", "Hz", "dB", ""};
     for (int band = 0; band < 16; ++band)
     {
-        const auto& expected = band == 0 ? c_band00 : band == 1 ? c_band01 : c_bandOff;
+        const auto& expected = default_parameters::band(band);
         const char* texts[] = {expected.type, expected.frequency, expected.gain, expected.q};
         const auto number = juce::String(band).paddedLeft('0', 2);
         for (int k = 0; k < 4; ++k)
@@ -189,13 +150,38 @@ TEST_F(Bundle, StateRoundTripRestoresEveryParameter)
         EXPECT_EQ(other->getParameters()[i]->getCurrentValueAsText(), texts[(size_t)i]) << i;
 }
 
+// At the default settings each channel comes out as its own input at full dry
+// level until the reverb's shortest comb (1214 samples at 48 kHz) first sounds,
+// and with the reverb added after that.
 TEST_F(Bundle, ProcessesStereoBlocks)
 {
     plugin->prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    juce::Random random(3);
     juce::MidiBuffer midi;
-    plugin->processBlock(buffer, midi);
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample(0, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample(1, i, 0.25f * std::sin(0.05f * static_cast<float>(i)));
+        }
+        const juce::AudioBuffer<float> input(buffer);
+        plugin->processBlock(buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE(testing::Message() << "block " << block << ", channel " << channel);
+            float difference = 0.0f;
+            for (int i = 0; i < 512; ++i)
+                difference = std::max(difference,
+                                      std::abs(buffer.getSample(channel, i) - input.getSample(channel, i)));
+            if (block < 2)
+                EXPECT_EQ(difference, 0.0f) << "the dry input alone";
+            else
+                EXPECT_GT(difference, 1.0e-3f) << "the reverb joins";
+        }
+    }
     plugin->releaseResources();
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/WaitFor.h"
 #include "support/HostRecorder.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,8 @@ TEST_F(BundleEditorControls, TurningTheRoomSizeKnobAndThePreDelayHandleEditsTheH
 
     // Round the top from nine o'clock to three o'clock: 0.1875 to 0.8125.
     turn(c_roomSizeCentre, onCircle(c_roomSizeCentre, 20.0f, 1.5f * c_pi), 2.5f * c_pi);
+    // The bundle handles the pointer on its own thread.
+    wait_for::pumpUntil([&] { return std::abs(roomSize.getValue() - 0.8125f) < 0.01f; });
     EXPECT_NEAR(roomSize.getValue(), 0.8125f, 0.01f);
     EXPECT_GT(host.messageThreadChanges.load(), 0) << "the host was told";
 
@@ -140,6 +143,7 @@ TEST_F(BundleEditorControls, TurningTheRoomSizeKnobAndThePreDelayHandleEditsTheH
     ASSERT_EQ(preDelay.getValue(), 0.0f);
     host.clear();
     turn(c_decayCentre, onCircle(c_decayCentre, c_handleOrbit, 1.2f * c_pi), 2.0f * c_pi);
+    wait_for::pumpUntil([&] { return std::abs(preDelay.getValue() - 0.5f) < 0.01f; });
     EXPECT_NEAR(preDelay.getValue(), 0.5f, 0.01f);
     EXPECT_EQ(decay.getValue(), decayBefore) << "the handle, not the knob under it";
     EXPECT_GT(host.messageThreadChanges.load(), 0);
@@ -163,7 +167,7 @@ TEST_F(BundleEditorControls, HostAutomationMovesTheKnobsAndNoEditComesBack)
         automate({{&roomSize, value}, {&preDelay, value}});
         pump(10);
     }
-    pump(400);
+    wait_for::pumpUntil([&] { return isPurple(pixelAt(roomSizeArc)) && isOrange(pixelAt(preDelayArc)); });
 
     EXPECT_TRUE(isPurple(pixelAt(roomSizeArc))) << pixelAt(roomSizeArc).toDisplayString(false);
     EXPECT_TRUE(isOrange(pixelAt(preDelayArc))) << pixelAt(preDelayArc).toDisplayString(false);

@@ -1,6 +1,7 @@
 #include "support/AllocationCounter.h"
 #include "support/BundleHost.h"
 #include "support/CapturedStandardOutput.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@ namespace
 {
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
-
-juce::AudioBuffer<float> noise(int seed)
-{
-    juce::Random random(seed);
-    juce::AudioBuffer<float> buffer(2, c_block);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < c_block; ++i)
-            buffer.setSample(channel, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
 
 struct Counts
 {
@@ -34,7 +25,7 @@ Counts playOnAnAudioThread(juce::AudioPluginInstance& plugin)
 {
     std::vector<juce::AudioBuffer<float>> blocks;
     for (int seed = 0; seed < 8; ++seed)
-        blocks.push_back(noise(seed));
+        blocks.push_back(test_signals::noise(c_block, seed, 0.3f));
     const auto& parameters = plugin.getParameters();
     auto* bypass = plugin.getBypassParameter();
     const int blocksPerSecond = static_cast<int>(c_rate) / c_block;
@@ -90,7 +81,7 @@ TEST(BundleRealTime, HostAudioThreadSeesNoAllocationSteadyOrAutomated)
     // call; that one block runs here, away from the audio thread, so that what
     // is counted there is the bundle's.
     {
-        auto block = noise(99);
+        auto block = test_signals::noise(c_block, 99, 0.3f);
         juce::MidiBuffer midi;
         plugin->processBlock(block, midi);
     }

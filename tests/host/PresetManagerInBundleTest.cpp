@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace captured_output;
@@ -16,15 +19,27 @@ void restore(juce::AudioPluginInstance& plugin, const juce::XmlElement& document
 TEST(BundlePresetModel, RestoreThatDiffersFromTheSnapshotMarksTheCurrentPresetModifiedOnce)
 {
     auto plugin = bundle_host::load();
+    auto witness = bundle_host::load();
     ASSERT_NE(plugin, nullptr);
+    ASSERT_NE(witness, nullptr);
     auto state = bundle_host::pluginStateOf(*plugin);
     ASSERT_NE(state, nullptr);
 
     CapturedStandardOutput output;
 
-    // The fresh instance's own values: nothing differs from "Default".
+    // The fresh instance's own values: nothing differs from "Default", so the
+    // instance logs nothing. How long to wait for a line that should not come:
+    // until a second instance, changed once the first one's 20 ms notice timer
+    // has fallen due, has logged its own line. The bundle's timers tick in the
+    // order they fall due, so by then the first instance's has ticked too.
     restore(*plugin, *state);
-    EXPECT_EQ(linesAfterTheBundleLogged(output, "Current preset is now modified\n", 0), 0) << output.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    auto changed = bundle_host::pluginStateOf(*witness);
+    ASSERT_NE(changed, nullptr);
+    changed->getChildByAttribute("id", "wet")->setAttribute("value", 0.9);
+    restore(*witness, *changed);
+    EXPECT_EQ(linesAfterTheBundleLogged(output, "Current preset is now modified\n", 1), 1)
+        << "only the changed instance's: " << output.text();
     output.finish();
 
     CapturedStandardOutput changedOutput;

@@ -1,4 +1,6 @@
 #include "support/BundleHost.h"
+#include "support/TemporaryHome.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,23 @@
 
 namespace
 {
-using preset_test::TemporaryHome;
+using test_home::TemporaryHome;
+
+// Whether the save dialog's name field has the keyboard focus: its selected
+// name is then highlighted in full purple (half-strength without the focus).
+// The dialog is centred in the 1035 x 831 window at the screen's top left, its
+// name field at (338, 388), 359 x 44.
+bool nameFieldHasFocus(const XTestInput& display)
+{
+    const auto screen = display.captureScreen(1035, 831);
+    if (screen == nullptr)
+        return false;
+    int purple = 0;
+    for (int y = 396; y < 424; ++y)
+        for (int x = 338; x < 420; ++x)
+            purple += XGetPixel(screen.get(), x, y) == 0x4E4CB8 ? 1 : 0;
+    return purple > 100;
+}
 
 float wetOf(juce::AudioPluginInstance& plugin)
 {
@@ -39,13 +57,14 @@ TEST(BundlePresetSave, APresetSavedFromTheWindowLoadsInANewInstance)
         ASSERT_EQ(window->getWidth(), 1035);
 
         display.click({704 + 287, 41}); // the bar's save button
-        XTestInput::pump(300);
+        // Keys typed before the dialog has the focus would go elsewhere.
+        ASSERT_TRUE(wait_for::pumpUntil([&] { return nameFieldHasFocus(display); }));
         display.type("hosted"); // replaces the selected current name
         display.key(XK_Return);
-        XTestInput::pump(300);
+        EXPECT_TRUE(wait_for::pumpUntil([&] { return folder.getChildFile("hosted.xml").existsAsFile(); }));
 
         window.reset();
-        XTestInput::pump(100);
+        wait_for::deliverPostedMessages();
     }
 
     const auto file = folder.getChildFile("hosted.xml");
@@ -61,12 +80,11 @@ TEST(BundlePresetSave, APresetSavedFromTheWindowLoadsInANewInstance)
     auto window = openPluginWindow(*fresh);
     ASSERT_NE(window, nullptr);
     display.click({704 + 15, 41}); // previous: from "Default" to the last user preset
-    // The click reaches the bundle's window through the display: give a slow
-    // (sanitized) build time to load the preset.
-    for (int wait = 0; wait < 50 && std::abs(wetOf(*fresh) - savedWet) > 1.0e-6; ++wait)
-        XTestInput::pump(100);
+    // The click reaches the bundle's window through the display, and the
+    // preset loads on the bundle's own thread.
+    wait_for::pumpUntil([&] { return std::abs(wetOf(*fresh) - savedWet) <= 1.0e-6; });
     EXPECT_NEAR(wetOf(*fresh), savedWet, 1.0e-6);
     window.reset();
-    XTestInput::pump(100);
+    wait_for::deliverPostedMessages();
 }
 } // namespace

@@ -51,7 +51,7 @@ TEST(BundleSpecialFiles, WithASpecialFavouritesFileAndPresetTheBundleLoadsAndIts
     for (const auto& entry : special_entries::all())
     {
         SCOPED_TRACE(entry.name);
-        preset_test::TemporaryHome home;
+        test_home::TemporaryHome home;
         const auto folder = home.presetFolder();
         ASSERT_TRUE(folder.createDirectory());
         writeText(folder.getChildFile("Alpha.xml"), presetWithWet(0.25));

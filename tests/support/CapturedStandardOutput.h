@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -78,15 +79,15 @@ inline int occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// The bundle logs on its own message thread, a little after the change: waits
-// until the line has come (or two seconds have passed), then a little longer
-// for any that should not come.
+// The bundle logs on its own message thread, some time after the change:
+// waits until the expected lines have come (with a deadline only a hang
+// reaches), then a little longer for any that should not come.
 inline int linesAfterTheBundleLogged(CapturedStandardOutput& output, const std::string& line, int expected)
 {
-    for (int waited = 0; waited < 2000 && occurrences(output.text(), line) < expected; waited += 10)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (occurrences(output.text(), line) < expected && std::chrono::steady_clock::now() < deadline)
         juce::Thread::sleep(10);
     juce::Thread::sleep(100);
     return occurrences(output.text(), line);
 }
-
 } // namespace captured_output

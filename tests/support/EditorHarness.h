@@ -10,11 +10,13 @@
 #include "ResizableEditor.h"
 #include "WendrosilAudioProcessor.h"
 #include "WendrosilAudioProcessorEditor.h"
+#include "support/WaitFor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 class EditorHarness
 {
@@ -179,6 +181,13 @@ public:
     static void pump(int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    }
+
+    // Runs the message loop until condition() holds (false only when a hang
+    // deadline passes first).
+    template <typename Condition> static bool pumpUntil(Condition&& condition)
+    {
+        return wait_for::pumpUntil(std::forward<Condition>(condition));
     }
 
     // The interface as drawn, at layout coordinates (scale 1).

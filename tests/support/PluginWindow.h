@@ -4,6 +4,8 @@
 // on the desktop at the screen's top left and at scale 1, so that the
 // interface's layout positions are screen positions.
 
+#include "WaitFor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -23,5 +25,15 @@ inline std::unique_ptr<juce::AudioProcessorEditor> openPluginWindow(juce::AudioP
     window->addToDesktop(0);
     window->setVisible(true);
     XTestInput::pump(settleMilliseconds);
+    // However long attaching takes: wait until the view shows the white the
+    // interface paints under its equaliser row (the bare screen is black).
+    XTestInput display;
+    if (display.isAvailable())
+        wait_for::pumpUntil(
+            [&]
+            {
+                const auto screen = display.captureScreen(1035, 831);
+                return screen != nullptr && XGetPixel(screen.get(), 807, 800) == 0xFFFFFF;
+            });
     return window;
 }

@@ -2,6 +2,7 @@
 
 #include "WendrosilAudioProcessor.h"
 #include "support/TemporaryHome.h"
+#include "support/WaitFor.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 
 namespace preset_test
 {
+using test_home::TemporaryHome;
+
 // Everything the preset model tells its observer, in order, as short texts.
 struct RecordingListener : PresetChangeListener
 {
@@ -55,11 +58,11 @@ private:
     std::streambuf* previous;
 };
 
-// Runs the message loop long enough for posted calls and the preset model's
-// 20 ms hand-off timer to arrive, with room for a busy machine's delays.
+// Runs the message loop until posted calls have arrived and the preset
+// model's 20 ms hand-off timer has ticked, however long that takes.
 inline void deliverPostedMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+    wait_for::letTimersTick(20);
 }
 
 // The embedded default preset with some values replaced, as multi-line text.

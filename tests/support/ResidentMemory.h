@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace resident_memory
 {
 // AddressSanitizer holds freed memory back in its quarantine, so there the
@@ -24,8 +28,14 @@ namespace resident_memory
 constexpr bool isMeaningful = WENDROSIL_RESIDENT_MEMORY_IS_MEANINGFUL != 0;
 
 // The resident set in bytes, from /proc/self/statm; 0 when it cannot be read.
+// Memory freed but still held by the allocator goes back to the system first,
+// so that the reading does not depend on how the threads' frees happened to
+// fall between two readings.
 inline long residentBytes()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     long pages = 0, resident = 0;
     if (FILE* file = std::fopen("/proc/self/statm", "r"))
     {

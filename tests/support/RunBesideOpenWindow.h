@@ -22,5 +22,6 @@ inline void runBesideOpenWindow(EditorHarness& harness, const std::function<void
     while (!done.load())
         harness.pump(5);
     audio.join();
-    harness.pump(100);
+    // The controls take hand-offs at their 20 ms ticks.
+    wait_for::letTimersTick(20);
 }

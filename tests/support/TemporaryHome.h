@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace preset_test
+namespace test_home
 {
 // Points HOME, and with it the user application-data folder, at a fresh
 // temporary folder for the object's life, so that no test touches the real one.
@@ -49,4 +49,4 @@ public:
 private:
     juce::String previousHome;
 };
-} // namespace preset_test
+} // namespace test_home

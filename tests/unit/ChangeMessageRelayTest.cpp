@@ -1,6 +1,7 @@
 #include "support/AllocationCounter.h"
 
 #include "ChangeMessageRelay.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,8 @@ struct CountingListener : juce::ChangeListener
     int messages = 0;
 };
 
-void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+// The relay's timer ticks every 20 ms.
+constexpr int c_relayIntervalMs = 20;
 } // namespace
 
 TEST(ChangeMessageRelay, AChangeOnTheAudioThreadTakesNoLockAndArrivesOnTheMessageThreadOnce)
@@ -46,13 +45,16 @@ TEST(ChangeMessageRelay, AChangeOnTheAudioThreadTakesNoLockAndArrivesOnTheMessag
         }
         EXPECT_EQ(listener.messages, 0) << "not sent from the audio thread";
 
-        pump(100);
+        // Two changes before the relay's next tick make one message.
+        wait_for::letTimersTick(c_relayIntervalMs);
         EXPECT_EQ(listener.messages, 1);
+        wait_for::letTimersTick(c_relayIntervalMs);
+        EXPECT_EQ(listener.messages, 1) << "sent once";
 
         // On the message thread the message goes out at once (delivered
-        // asynchronously, as change messages are).
+        // asynchronously, as change messages are, without waiting for a tick).
         relay.changed(0);
-        pump(10);
+        wait_for::deliverPostedMessages();
         EXPECT_EQ(listener.messages, 2);
     }
     broadcaster.removeChangeListener(&listener);

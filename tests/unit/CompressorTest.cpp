@@ -1,6 +1,8 @@
 #include "kivo/Compressor.h"
 #include "kivo/DecimalText.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +10,9 @@
 namespace
 {
 using kivo::Compressor;
+using test_signals::setReal;
 
 constexpr double c_rate = 48000.0;
-
-void setReal(juce::AudioParameterFloat* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 // Fills channels 0 and 1 with a constant signal and channels 2 and 3 with a constant key.
 juce::AudioBuffer<float> constantBlock(int numSamples, float signal, float keyLeft, float keyRight)
@@ -175,15 +173,20 @@ TEST(Compressor, ZeroAttackAndReleaseFollowTheKeyWithinTheSample)
 
 TEST(Compressor, SideChainKeyDucksOnlyItsOwnChannel)
 {
-    Compressor compressor(Compressor::Sidechain);
-    compressor.prepareToPlay(c_rate, 2400);
-    setReal(compressor.thresholdParameter, -20.0f);
+    for (const int keyed : {0, 1})
+    {
+        SCOPED_TRACE(keyed == 0 ? "key on channel 2" : "key on channel 3");
+        const int unkeyed = 1 - keyed;
+        Compressor compressor(Compressor::Sidechain);
+        compressor.prepareToPlay(c_rate, 2400);
+        setReal(compressor.thresholdParameter, -20.0f);
 
-    auto block = constantBlock(2400, 0.5f, 1.0f, 0.0f);
-    process(compressor, block);
-    EXPECT_LT(block.getSample(0, 2399), 0.5f * 0.5f);
-    for (int i = 0; i < 2400; ++i)
-        ASSERT_EQ(block.getSample(1, i), 0.5f) << i;
+        auto block = constantBlock(2400, 0.5f, keyed == 0 ? 1.0f : 0.0f, keyed == 1 ? 1.0f : 0.0f);
+        process(compressor, block);
+        EXPECT_LT(block.getSample(keyed, 2399), 0.5f * 0.5f);
+        for (int i = 0; i < 2400; ++i)
+            ASSERT_EQ(block.getSample(unkeyed, i), 0.5f) << i;
+    }
 
     // Silent keys leave both channels as they are.
     Compressor quiet(Compressor::Sidechain);
@@ -251,11 +254,55 @@ TEST(Compressor, BeforeTheFirstPrepareTheMakeUpGainIsZero)
 }
 } // namespace
 
-// The node runs both channels' detectors at once, two samples per step; its
-// output is exactly that of the per-sample detector run on each channel alone,
-// for either kind of keying, across settings from gentle to brick-wall, blocks
-// of odd and even lengths, and keys moving above and below the threshold.
-TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
+namespace
+{
+// The compressor's detector as its design describes it, one sample at a time,
+// written here apart from the node: a peak follower on the key, a hard-knee
+// gain computer, and attack and release smoothing of the gain.
+class ReferenceDetector
+{
+public:
+    ReferenceDetector(const Compressor& node, double sampleRate)
+        : attack(coefficientFor(node.attackParameter->get(), sampleRate)),
+          release(coefficientFor(node.releaseParameter->get(), sampleRate)),
+          peakRelease(coefficientFor(node.pfReleaseParameter->get(), sampleRate)),
+          threshold(std::pow(10.0f, node.thresholdParameter->get() * 0.05f)),
+          inverseRatio(1.0f / node.ratioParameter->get())
+    {
+    }
+
+    float process(float sample, float key)
+    {
+        const float level = std::abs(key);
+        envelope = envelope > level ? level + (envelope - level) * peakRelease : level;
+        const float target =
+            threshold > envelope ? 1.0f : std::pow(envelope / threshold, inverseRatio - 1.0f);
+        const float c = gain > target ? attack : release;
+        gain = (gain - target) * c + target;
+        return sample * gain;
+    }
+
+    float gain = 1.0f;
+
+private:
+    // Halves the distance every `milliseconds`; 0 (at once) for times up to 0.001 ms.
+    static float coefficientFor(float milliseconds, double sampleRate)
+    {
+        return milliseconds > 0.001f
+                   ? static_cast<float>(std::exp(std::log(0.5) / (milliseconds / 1000.0 * sampleRate)))
+                   : 0.0f;
+    }
+
+    float attack, release, peakRelease, threshold, inverseRatio;
+    float envelope = 0.0f;
+};
+} // namespace
+
+// Each channel is compressed by its own key alone, as the reference detector
+// run on that channel by itself does, for either kind of keying, across
+// settings from gentle to brick-wall, blocks of odd and even lengths, and keys
+// moving above and below the threshold.
+TEST(Compressor, FollowsTheReferenceDetectorOnEachChannel)
 {
     struct Settings
     {
@@ -281,7 +328,7 @@ TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
             setReal(compressor.thresholdParameter, settings.threshold);
             setReal(compressor.ratioParameter, settings.ratio);
 
-            Compressor::Detector model[2];
+            ReferenceDetector reference[2] = {{compressor, c_rate}, {compressor, c_rate}};
             juce::Random random(17);
             for (const int blockSize : {512, 333, 1, 2, 1024, 7})
             {
@@ -293,31 +340,25 @@ TEST(Compressor, MatchesThePerSampleDetectorOnEachChannelExactly)
                     for (int i = 0; i < blockSize; ++i)
                         block.setSample(c, i, level * (random.nextFloat() * 2.0f - 1.0f));
                 }
-                juce::AudioBuffer<float> expected(block);
+                const juce::AudioBuffer<float> input(block);
 
                 process(compressor, block);
                 for (int c = 0; c < 2; ++c)
                 {
-                    // The block's settings as the node worked them out; the states are the model's own.
-                    const auto& node = compressor.detectors[c];
-                    auto& detector = model[c];
-                    detector.attackCoefficient = node.attackCoefficient;
-                    detector.releaseCoefficient = node.releaseCoefficient;
-                    detector.peakReleaseCoefficient = node.peakReleaseCoefficient;
-                    detector.threshold = node.threshold;
-                    detector.inverseThreshold = node.inverseThreshold;
-                    detector.inverseRatio = node.inverseRatio;
-                    const float* key = type == Compressor::Sidechain ? expected.getReadPointer(c + 2)
-                                                                     : expected.getReadPointer(c);
-                    detector.process(expected.getWritePointer(c), key, blockSize);
-                }
-
-                for (int c = 0; c < 4; ++c)
+                    const int keyChannel = type == Compressor::Sidechain ? c + 2 : c;
                     for (int i = 0; i < blockSize; ++i)
-                        ASSERT_EQ(block.getSample(c, i), expected.getSample(c, i))
+                    {
+                        const float expected =
+                            reference[c].process(input.getSample(c, i), input.getSample(keyChannel, i));
+                        ASSERT_NEAR(block.getSample(c, i), expected, 1.0e-5f * std::abs(expected) + 1.0e-9f)
                             << "channel " << c << ", sample " << i << " of a block of " << blockSize;
-                for (int c = 0; c < 2; ++c)
-                    ASSERT_EQ(compressor.detectors[c].gain, model[c].gain);
+                    }
+                    ASSERT_NEAR(compressor.detectors[c].gain, reference[c].gain, 1.0e-5f * reference[c].gain);
+                }
+                // The key channels pass as they came (the make-up gain is 0 dB).
+                for (int c = 2; c < 4; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ(block.getSample(c, i), input.getSample(c, i));
             }
         }
     }

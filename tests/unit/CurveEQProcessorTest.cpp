@@ -3,6 +3,7 @@
 #define WENDROSIL_ALLOCATION_COUNTER_DEFINE_HOOKS
 #include "support/AllocationCounter.h"
 #include "support/BandTypes.h"
+#include "support/DefaultParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,8 @@ protected:
     }
 
     // Peak level of a sine at the given frequency after the equaliser, once the
-    // filters have settled.
+    // filters have settled, over both channels: a channel left unfiltered shows
+    // as the input's level of 1.
     float steadyStateGainAt(float frequency, double sampleRate = 48000.0)
     {
         constexpr int blockSize = 480;
@@ -91,7 +93,7 @@ protected:
                     buffer.setSample(channel, i, static_cast<float>(std::sin(phase)));
             eq.processBlock(buffer, midi);
             if (block >= 150)
-                peak = std::max(peak, buffer.getMagnitude(0, 0, blockSize));
+                peak = std::max(peak, buffer.getMagnitude(0, blockSize));
         }
         return peak;
     }
@@ -130,26 +132,21 @@ TEST_F(CurveEQ, BandParametersFollowTheOwnOnesInHostOrder)
 
 TEST_F(CurveEQ, BandsStartAtTheDefaultPresetsValues)
 {
-    const auto& band0 = eq.bandParameters[0];
-    EXPECT_EQ(band0.type->getCurrentValueAsText(), "High Pass");
-    EXPECT_FLOAT_EQ(band0.freq->get(), 47.47092437744141f);
-    EXPECT_EQ(band0.freq->getCurrentValueAsText(), "47");
-    EXPECT_FLOAT_EQ(band0.gain->get(), 0.8629453182220459f);
-    EXPECT_EQ(band0.gain->getCurrentValueAsText(), "-1.3");
-    EXPECT_FLOAT_EQ(band0.q->get(), 5.031388759613037f);
-    EXPECT_EQ(band0.q->getCurrentValueAsText(), "5.0");
-
-    EXPECT_EQ(eq.bandParameters[1].type->getIndex(), lowPass);
-    EXPECT_FLOAT_EQ(eq.bandParameters[1].freq->get(), 17529.337890625f);
-
-    for (int band = 2; band < 16; ++band)
+    for (int band = 0; band < 16; ++band)
     {
+        SCOPED_TRACE(band);
         const auto& parameters = eq.bandParameters[band];
-        EXPECT_EQ(parameters.type->getIndex(), off) << band;
-        EXPECT_EQ(parameters.freq->getCurrentValueAsText(), "1000") << band;
-        EXPECT_EQ(parameters.gain->getCurrentValueAsText(), "0.0") << band;
-        EXPECT_EQ(parameters.q->getCurrentValueAsText(), "1.0") << band;
+        const auto& expected = default_parameters::band(band);
+        EXPECT_EQ(parameters.type->getCurrentValueAsText(), expected.type);
+        EXPECT_NEAR(parameters.freq->get(), expected.frequencyHz, expected.frequencyHz * 1.0e-6f);
+        EXPECT_EQ(parameters.freq->getCurrentValueAsText(), expected.frequency);
+        EXPECT_EQ(parameters.gain->getCurrentValueAsText(), expected.gain);
+        EXPECT_EQ(parameters.q->getCurrentValueAsText(), expected.q);
     }
+    EXPECT_FLOAT_EQ(eq.bandParameters[0].gain->get(), 0.8629453182220459f);
+    EXPECT_FLOAT_EQ(eq.bandParameters[0].q->get(), 5.031388759613037f);
+    EXPECT_EQ(eq.bandParameters[1].type->getIndex(), lowPass);
+    EXPECT_EQ(eq.bandParameters[2].type->getIndex(), off);
 
     // Nothing is computed before the first prepare.
     for (int band = 0; band < 16; ++band)
@@ -328,6 +325,30 @@ TEST_F(CurveEQ, PeakBandsShapeTheSignalByTheirGainAtTheCentreFromTheNextBlock)
     EXPECT_NEAR(steadyStateGainAt(1000.0f), 6.0f, 6.0f * 5.0e-3f);
 }
 
+// Every band, the last included, takes its settings into the audio: each in
+// turn, alone, boosts and then cuts its centre by its gain, and once switched
+// off leaves the signal as it was.
+TEST_F(CurveEQ, EveryBandShapesTheAudioOnItsOwn)
+{
+    eq.prepareToPlay(48000.0, 480);
+    *eq.bandParameters[0].type = static_cast<int>(off);
+    *eq.bandParameters[1].type = static_cast<int>(off);
+
+    const float topGain = eq.gainRange.end;
+    const float bottomGain = eq.gainRange.start;
+    for (int band = 0; band < 16; ++band)
+    {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        for (const float gain : {topGain, bottomGain})
+        {
+            setBand(band, peakNotch, 1000.0f, gain, 2.0f);
+            EXPECT_NEAR(steadyStateGainAt(1000.0f), gain, gain * 5.0e-3f);
+        }
+        *eq.bandParameters[band].type = static_cast<int>(off);
+        EXPECT_NEAR(steadyStateGainAt(1000.0f), 1.0f, 1.0e-3f);
+    }
+}
+
 TEST_F(CurveEQ, ProcessBlockAllocatesNothing)
 {
     if (!allocation_counter::isAvailable)
@@ -378,13 +399,37 @@ TEST_F(CurveEQ, AnswersTheHostsQuestionsNeutrally)
     EXPECT_EQ(state.getSize(), 0u);
 }
 
-TEST(CurveEQNode, DeletesItsOwnBandParametersWhenNoLayoutTookThem)
+// A node on its own keeps its band parameters, listens to them and filters
+// with them; it deletes them with itself (which the sanitizer builds' leak
+// checks watch).
+TEST(CurveEQNode, KeepsItsOwnBandParametersWhenNoLayoutTookThemAndFiltersWithThem)
 {
-    // A node on its own keeps its parameters and releases them; the leak
-    // detector of a debug build would report them otherwise.
     auto node = std::make_unique<CurveEQProcessor>();
-    EXPECT_EQ(node->bandParameters[15].q->getParameterID(), "eq15_q");
-    node->prepareToPlay(44100.0, 64);
+    auto& band = node->bandParameters[15];
+    EXPECT_EQ(band.q->getParameterID(), "eq15_q");
+    node->prepareToPlay(48000.0, 480);
+    for (auto& parameters : node->bandParameters)
+        *parameters.type = static_cast<int>(off);
+    *band.type = static_cast<int>(peakNotch);
+    *band.freq = 1000.0f;
+    *band.gain = 4.0f;
+    *band.q = 2.0f;
+
+    juce::AudioBuffer<float> buffer(2, 480);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int block = 0; block < 100; ++block)
+    {
+        for (int i = 0; i < 480; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample(
+                    channel, i,
+                    std::sin(juce::MathConstants<float>::twoPi * (float)(block * 480 + i) / 48.0f));
+        node->processBlock(buffer, midi);
+        if (block >= 50)
+            peak = std::max(peak, buffer.getMagnitude(0, 480));
+    }
+    EXPECT_NEAR(peak, 4.0f, 4.0f * 5.0e-3f);
     node.reset();
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <set>
+#include <algorithm>
 
 namespace
 {
@@ -77,13 +77,13 @@ juce::String resourceNameFor(const juce::String& fileName)
     return juce::CharacterFunctions::isDigit(name[0]) ? "_" + name : name;
 }
 
-// The lookup's hash: each byte as a signed value, times 31, wrapping at 32 bits.
-juce::uint32 lookupHash(const char* name)
+// The file a resource was made from, found by its name among the resources.
+juce::File sourceFileOf(const juce::String& fileName)
 {
-    juce::uint32 hash = 0;
-    for (; *name != 0; ++name)
-        hash = hash * 31u + (juce::uint32)(signed char)*name;
-    return hash;
+    const auto found =
+        juce::File(WENDROSIL_RESOURCE_DIR)
+            .findChildFiles(juce::File::findFiles, true, fileName, juce::File::FollowSymlinks::no);
+    return found.size() == 1 ? found.getFirst() : juce::File();
 }
 
 TEST(EmbeddedResources, TablesListEveryFileInResourceOrderUnderItsResourceName)
@@ -116,9 +116,10 @@ TEST(EmbeddedResources, ResourceNamesFollowTheNamingRule)
     EXPECT_EQ(resourceNameFor("9 Lives.wav"), "_9_Lives_wav");
 }
 
-TEST(EmbeddedResources, EveryResourceIsFoundByItsNameAndEndsWithAZeroByte)
+// Each name finds its own file's bytes, whole, followed by a zero byte (so
+// that the text resources read as C strings).
+TEST(EmbeddedResources, EveryResourceIsFoundByItsNameAsTheBytesOfItsFile)
 {
-    std::set<juce::uint32> hashes;
     for (int i = 0; i < c_resourceCount; ++i)
     {
         const auto* name = BinaryData::namedResourceList[i];
@@ -126,14 +127,16 @@ TEST(EmbeddedResources, EveryResourceIsFoundByItsNameAndEndsWithAZeroByte)
         int size = -1;
         const auto* data = BinaryData::getNamedResource(name, size);
         ASSERT_NE(data, nullptr);
-        EXPECT_GE(size, 0);
+
+        const auto file = sourceFileOf(c_fileNames[i]);
+        ASSERT_TRUE(file.existsAsFile()) << c_fileNames[i];
+        juce::MemoryBlock contents;
+        ASSERT_TRUE(file.loadFileAsData(contents));
+        ASSERT_EQ(static_cast<size_t>(size), contents.getSize());
+        EXPECT_TRUE(std::equal(data, data + size, static_cast<const char*>(contents.getData())));
         EXPECT_EQ(data[size], 0);
         EXPECT_STREQ(BinaryData::getNamedResourceOriginalFilename(name), c_fileNames[i]);
-        hashes.insert(lookupHash(name));
     }
-    // The lookup matches hashes only, so the names must not collide.
-    EXPECT_EQ((int)hashes.size(), c_resourceCount);
-    EXPECT_EQ(lookupHash("Default1_xml"), 3765943688u);
 }
 
 TEST(EmbeddedResources, LookupGivesTheDefaultDocumentAndNothingForOtherNames)
@@ -141,7 +144,7 @@ TEST(EmbeddedResources, LookupGivesTheDefaultDocumentAndNothingForOtherNames)
     int size = -1;
     const auto* data = BinaryData::getNamedResource("Default1_xml", size);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(size, 3443);
+    EXPECT_EQ(size, BinaryData::Default1_xmlSize);
     EXPECT_EQ(data, BinaryData::Default1_xml);
 
     for (const char* name : {"Default1.xml", "", "default1_xml", "Default1_xml "})
@@ -153,10 +156,11 @@ TEST(EmbeddedResources, LookupGivesTheDefaultDocumentAndNothingForOtherNames)
     }
 }
 
-TEST(EmbeddedResources, FavouritesFileIsEmptyAndTheClickSoundKeepsItsSize)
+TEST(EmbeddedResources, FavouritesFileIsEmptyAndTheClickSoundIsTheWholeFile)
 {
     EXPECT_EQ(BinaryData::favourites_txtSize, 0);
     EXPECT_EQ(BinaryData::favourites_txt[0], 0);
+    // 44 bytes of header, 18022 stereo 16-bit frames, then the sampler and list chunks.
     EXPECT_EQ(BinaryData::Quack_2_wavSize, 72234);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "ReverbProcessor2.h"
 #include "kivo/Compressor.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,7 @@ TEST_F(NodeAllocation, TheCounterSeesAnAllocation)
 
 juce::AudioBuffer<float> noiseBlock(int channels, int numSamples)
 {
-    juce::AudioBuffer<float> buffer(channels, numSamples);
-    juce::Random random(9);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
-    return buffer;
+    return test_signals::noise(numSamples, 9, 1.0f, channels);
 }
 
 // Processes blocks of several sizes, the longest first, on a thread of its
@@ -75,10 +71,7 @@ long allocationsWhileProcessing(juce::AudioProcessor& node, int channels,
     return allocations;
 }
 
-void setReal(juce::AudioParameterFloat* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using test_signals::setReal;
 
 TEST_F(NodeAllocation, ReverbProcessBlockAllocatesNothingWhileItsParametersMove)
 {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
+
 namespace
 {
 struct GainText
@@ -9,6 +12,11 @@ struct GainText
     float gain;
     const char* text;
 };
+
+std::ostream& operator<<(std::ostream& out, const GainText& example)
+{
+    return out << example.gain << " as \"" << example.text << "\"";
+}
 
 class GainToText : public ::testing::TestWithParam<GainText>
 {
@@ -31,21 +39,39 @@ struct TextGain
     float gain;
 };
 
+std::ostream& operator<<(std::ostream& out, const TextGain& example)
+{
+    return out << "\"" << example.text << "\" as " << example.gain;
+}
+
 class TextToGain : public ::testing::TestWithParam<TextGain>
 {
 };
 
+// Gains near the floor are tiny: only a tolerance relative to the expected
+// gain tells 1e-5 from 0. A gain of zero is exact.
 TEST_P(TextToGain, ReadsTheLeadingNumberAsDecibels)
 {
-    EXPECT_NEAR(decibelStringToLinearGain(juce::String::fromUTF8(GetParam().text)), GetParam().gain, 1.0e-4f);
+    const float gain = decibelStringToLinearGain(juce::String::fromUTF8(GetParam().text));
+    if (GetParam().gain == 0.0f)
+        EXPECT_EQ(gain, 0.0f);
+    else
+        EXPECT_NEAR(gain, GetParam().gain, GetParam().gain * 1.0e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, TextToGain,
-                         ::testing::Values(TextGain{"-inf", 0.0f}, TextGain{"-\xe2\x88\x9e", 0.0f},
-                                           TextGain{"-6", 0.501187f}, TextGain{"-100", 0.0f},
-                                           TextGain{"-120", 0.0f}, TextGain{"abc", 1.0f},
-                                           TextGain{"-INF", 1.0f}, TextGain{"  -6.02 dB", 0.49997f},
-                                           TextGain{"+6", 1.995262f}, TextGain{"-99.99", 1.0012e-5f}));
+float fromDecibels(double decibels)
+{
+    return static_cast<float>(std::pow(10.0, decibels / 20.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, TextToGain,
+    ::testing::Values(TextGain{"-inf", 0.0f}, TextGain{"-\xe2\x88\x9e", 0.0f},
+                      TextGain{"-6", fromDecibels(-6.0)}, TextGain{"-100", 0.0f}, TextGain{"-120", 0.0f},
+                      TextGain{"abc", 1.0f}, TextGain{"-INF", 1.0f},
+                      TextGain{"  -6.02 dB", fromDecibels(-6.02)}, TextGain{"+6", fromDecibels(6.0)},
+                      TextGain{"-60", 0.001f}, TextGain{"-95", fromDecibels(-95.0)},
+                      TextGain{"-99.99", fromDecibels(-99.99)}, TextGain{"-1e1", 0.3162278f}));
 
 TEST(DecimalToString, UsesTheTemplateNumberOfDecimals)
 {

@@ -1,4 +1,5 @@
 #include "support/PresetTestSupport.h"
+#include "support/ListenerStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@ using namespace preset_test;
 
 namespace
 {
-// Counts what a preset bar would be told that the preset became modified.
-struct ModifiedNoticeCounter : PresetChangeListener
-{
-    void onPresetChanged(PresetInfo) override {}
-    void onPresetModifiedStateChanged(bool isModified) override { notices += isModified ? 1 : 0; }
-    void onPresetFavouriteStateChanged(PresetInfo) override {}
-    void onPresetListChanged() override {}
-
-    int notices = 0;
-};
-
 int occurrences(const std::string& text, const std::string& line)
 {
     int count = 0;
@@ -30,14 +20,12 @@ int occurrences(const std::string& text, const std::string& line)
     return count;
 }
 
-// Runs the message loop until `done` or until two seconds have passed.
-void deliverUntil(const std::function<bool()>& done, int minimumMs)
+// Runs the message loop until the preset model's 20 ms notice timer has ticked
+// (so a notice could have come) and `done` holds.
+void deliverUntil(const std::function<bool()>& done)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-    auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil(minimumMs);
-    while (!done() && juce::Time::getMillisecondCounter() - start < 2000)
-        messages->runDispatchLoopUntil(10);
+    wait_for::letTimersTick(20);
+    wait_for::pumpUntil(done);
 }
 
 // Hosts send automation block after block. While an audio thread sends values
@@ -52,7 +40,7 @@ protected:
     TemporaryHome home;
     WendrosilAudioProcessor processor;
     PresetManager& presets = *processor.presetManager;
-    ModifiedNoticeCounter presetBar;
+    PresetBarStandIn presetBar;
     CapturedOutput output;
 
     void SetUp() override { presets.addListener(&presetBar); }
@@ -73,14 +61,14 @@ protected:
         int loads = 0;
         for (; loads < 40 || changes.load() < 1000; ++loads)
         {
-            const int before = presetBar.notices;
+            const int before = presetBar.modifiedNotices;
             presets.setCurrentPreset(presets.factoryPresets[loads % presets.factoryPresets.size()].id);
-            deliverUntil([&] { return !expectNotice || presetBar.notices > before; }, 25);
+            deliverUntil([&] { return !expectNotice || presetBar.modifiedNotices > before; });
         }
 
         stop = true;
         audio.join();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(60); // anything still on its way
+        wait_for::letTimersTick(20); // anything still on its way
         return loads;
     }
 };
@@ -92,7 +80,7 @@ TEST_F(PresetConcurrency, UnchangedAutomationDuringPresetLoadsNeverMarksThePrese
 {
     const int loads = loadWhileAutomating([](long) { return 1.0f; }, false);
     EXPECT_GE(loads, 40);
-    EXPECT_EQ(presetBar.notices, 0);
+    EXPECT_EQ(presetBar.modifiedNotices, 0);
     EXPECT_EQ(occurrences(output.text(), "Current preset is now modified\n"), 0);
 }
 
@@ -102,7 +90,7 @@ TEST_F(PresetConcurrency, UnchangedAutomationDuringPresetLoadsNeverMarksThePrese
 TEST_F(PresetConcurrency, ChangingAutomationMarksEveryLoadedPresetModifiedOnce)
 {
     const int loads = loadWhileAutomating([](long change) { return (change & 1) != 0 ? 0.5f : 0.25f; }, true);
-    EXPECT_EQ(presetBar.notices, loads);
+    EXPECT_EQ(presetBar.modifiedNotices, loads);
     EXPECT_EQ(occurrences(output.text(), "Current preset is now modified\n"), loads);
     EXPECT_TRUE(presets.isModified.load());
 }

@@ -1,4 +1,5 @@
 #include "WendrosilAudioProcessor.h"
+#include "support/DefaultParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,33 +7,7 @@
 
 namespace
 {
-struct OwnParameter
-{
-    const char* id;
-    const char* name;
-    const char* label;
-    float defaultValue;
-    const char* defaultText;
-};
-
-// Host order, defaults and value texts of the processor's own parameters.
-const OwnParameter c_ownParameters[] = {
-    {"bypass", "Bypass", "", 0.0f, nullptr},
-    {"dry", "Dry mix", "dB", 1.0f, "0.00"},
-    {"wet", "Wet mix", "dB", 0.2004562020301819f, "-13.96"},
-    {"roomSize", "Room size", "", 0.5f, "0.50"},
-    {"preDelayTime", "Pre-delay time", "ms", 0.0f, "0.00"},
-    {"decayTime", "Decay time", "", 1.49f, "1.49"},
-    {"stereoSpread", "Stereo spread", "", 1.0f, "1.00"},
-    {"damping", "Damping", "", 0.5f, "0.50"},
-    {"diffusion", "Diffusion", "", 0.5f, "0.50"},
-    {"density", "Density", "", 1.0f, "1.00"},
-    {"compAttack", "Attack", "ms", 9.999994277954102f, "10.00"},
-    {"compRelease", "Release", "ms", 52.56415176391602f, "52.56"},
-    {"compThreshold", "Threshold", "dB", -23.48247528076172f, "-23.48"},
-    {"compRatio", "Ratio", ": 1", 1.81696891784668f, "1.82"},
-    {"eqMode", "EQ mode", "", 0.0f, "Wet Only"},
-};
+using default_parameters::c_ownParameters;
 
 class ProcessorParameters : public ::testing::Test
 {
@@ -108,6 +83,33 @@ TEST_F(ProcessorParameters, GainParametersReadDecibelTextsAndLimitToTheirRange)
     EXPECT_NEAR(dry->convertFrom0to1(dry->getValueForText("-6")), 0.501f, 1.0e-3f);
     EXPECT_FLOAT_EQ(dry->convertFrom0to1(dry->getValueForText("+6")), 1.0f);
     EXPECT_EQ(dry->getText(0.5f, 100), "-6.02");
+}
+
+// What a user types is what the parameter then shows, down to just above the
+// -100 dB floor, which stands for silence; relative tolerances, since these
+// gains are as small as 1e-5.
+TEST_F(ProcessorParameters, TypedGainsJustAboveTheFloorAreKeptAndShownAsTyped)
+{
+    for (const char* id : {"dry", "wet"})
+    {
+        auto* parameter = byId(id);
+        for (const double decibels : {-95.0, -99.5, -80.0, -40.0})
+        {
+            const auto typed = juce::String(decibels, 2);
+            SCOPED_TRACE(juce::String(id) + " typed " + typed);
+            const float gain = parameter->convertFrom0to1(parameter->getValueForText(typed));
+            const auto expected = static_cast<float>(std::pow(10.0, decibels / 20.0));
+            EXPECT_NEAR(gain, expected, expected * 1.0e-4f);
+            parameter->setValueNotifyingHost(parameter->getValueForText(typed));
+            EXPECT_EQ(parameter->getCurrentValueAsText(), typed);
+        }
+        for (const char* silent : {"-100", "-130", "-inf"})
+        {
+            parameter->setValueNotifyingHost(parameter->getValueForText(silent));
+            EXPECT_EQ(parameter->getValue(), 0.0f) << id << " typed " << silent;
+            EXPECT_EQ(parameter->getCurrentValueAsText(), juce::String::fromUTF8("-\xe2\x88\x9e")) << id;
+        }
+    }
 }
 
 TEST_F(ProcessorParameters, PlainUnitParametersMoveInHundredths)

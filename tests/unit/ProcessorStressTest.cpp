@@ -1,6 +1,7 @@
 #include "WendrosilAudioProcessor.h"
 #include "presets/PresetManager.h"
 #include "support/FactoryPresetBlobs.h"
+#include "support/ListenerStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -145,66 +146,6 @@ float readLikeTheEditor(WendrosilAudioProcessor& processor)
     }
     return sum + spectrum.readyBuffer[1];
 }
-
-// Stands in for the preset bar, which hears of every change on the message thread.
-struct PresetBarStandIn : PresetChangeListener
-{
-    int notifications = 0;
-    bool calledOffMessageThread = false;
-
-    void note()
-    {
-        ++notifications;
-        calledOffMessageThread |= !juce::MessageManager::existsAndIsCurrentThread();
-    }
-
-    void onPresetChanged(PresetInfo) override { note(); }
-    void onPresetModifiedStateChanged(bool) override { note(); }
-    void onPresetFavouriteStateChanged(PresetInfo) override { note(); }
-    void onPresetListChanged() override { note(); }
-};
-
-// Stands in for the curve editor, which listens to the spectrum feed and to the
-// equaliser's bands while the window is open; opening and closing the window
-// adds and removes it on the message thread while the other threads announce.
-class CurveEditorStandIn : public juce::ChangeListener
-{
-public:
-    explicit CurveEditorStandIn(WendrosilAudioProcessor& processorToWatch) : processor(processorToWatch) {}
-    ~CurveEditorStandIn() override
-    {
-        if (isOpen)
-            toggle();
-    }
-
-    void toggle()
-    {
-        isOpen = !isOpen;
-        for (juce::ChangeBroadcaster* broadcaster : broadcasters())
-        {
-            if (isOpen)
-                broadcaster->addChangeListener(this);
-            else
-                broadcaster->removeChangeListener(this);
-        }
-    }
-
-    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
-
-    int messages = 0;
-
-private:
-    juce::Array<juce::ChangeBroadcaster*> broadcasters()
-    {
-        juce::Array<juce::ChangeBroadcaster*> all{&processor.spectrogramData};
-        for (auto* band : processor.curveEQ.broadcasters)
-            all.add(band);
-        return all;
-    }
-
-    WendrosilAudioProcessor& processor;
-    bool isOpen = false;
-};
 
 void restore(WendrosilAudioProcessor& processor, const juce::MemoryBlock& blob)
 {

@@ -1,4 +1,7 @@
 #include "WendrosilAudioProcessor.h"
+#include "support/TestSignals.h"
+#include "support/ListenerStandIns.h"
+#include "support/WaitFor.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,48 +15,6 @@ namespace
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
 
-juce::AudioBuffer<float> noise(int numSamples, juce::Random& random)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
-
-// Stands in for the curve editor: listens to every band's change broadcaster
-// and to the spectrum feed, so that their change messages are really sent.
-struct StandInCurveEditor : juce::ChangeListener
-{
-    explicit StandInCurveEditor(WendrosilAudioProcessor& p) : processor(p)
-    {
-        for (auto* broadcaster : processor.curveEQ.broadcasters)
-            broadcaster->addChangeListener(this);
-        processor.spectrogramData.addChangeListener(this);
-    }
-    ~StandInCurveEditor() override
-    {
-        for (auto* broadcaster : processor.curveEQ.broadcasters)
-            broadcaster->removeChangeListener(this);
-        processor.spectrogramData.removeChangeListener(this);
-    }
-    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
-
-    WendrosilAudioProcessor& processor;
-    int changes = 0;
-};
-
-// Stands in for the preset bar: counts the modified notices.
-struct StandInPresetBar : PresetChangeListener
-{
-    void onPresetChanged(PresetInfo) override {}
-    void onPresetModifiedStateChanged(bool isModified) override { modifiedNotices += isModified ? 1 : 0; }
-    void onPresetFavouriteStateChanged(PresetInfo) override {}
-    void onPresetListChanged() override {}
-
-    int modifiedNotices = 0;
-};
-
 // What a host's audio thread does: before each block it delivers automation
 // of every parameter, the 64 band parameters included (the VST3 wrapper hands
 // changes over inside its process call), then it processes blocks of the
@@ -65,7 +26,7 @@ long playWithAutomation(WendrosilAudioProcessor& processor)
     juce::Random random(11);
     std::vector<juce::AudioBuffer<float>> blocks;
     for (int size : {c_block, 7, 4 * c_block})
-        blocks.push_back(noise(size, random));
+        blocks.push_back(test_signals::noise(size, random, 0.5f));
     juce::MidiBuffer midi;
     const auto& parameters = processor.getParameters();
 
@@ -100,8 +61,8 @@ TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPresetWithEvery
     WendrosilAudioProcessor processor;
     processor.prepareToPlay(c_rate, c_block);
     auto& presets = *processor.presetManager;
-    StandInCurveEditor curveEditor(processor);
-    StandInPresetBar presetBar;
+    CurveEditorStandIn curveEditor(processor, true);
+    PresetBarStandIn presetBar;
     presets.addListener(&presetBar);
 
     ASSERT_EQ(presets.factoryPresets.size(), 36);
@@ -122,14 +83,12 @@ TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPresetWithEvery
         audio.join();
         EXPECT_EQ(allocations, 0) << preset.name;
 
-        // What the audio thread handed over arrives on the message thread.
-        // The hand-off runs on a timer: wait for it, generously, since a busy
-        // machine may delay timers far beyond their interval.
-        for (int wait = 0; wait < 200 && presetBar.modifiedNotices < loads; ++wait)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+        // What the audio thread handed over arrives on the message thread,
+        // at the hand-off timer's tick, however late a busy machine makes it.
+        wait_for::pumpUntil([&] { return presetBar.modifiedNotices >= loads; });
         EXPECT_EQ(presetBar.modifiedNotices, loads) << preset.name;
     }
-    EXPECT_GT(curveEditor.changes, 0);
+    EXPECT_GT(curveEditor.messages, 0);
     presets.removeListener(&presetBar);
 }
 
@@ -166,7 +125,7 @@ TEST(RealTimeSafety, NoBlockingLockInProcessBlockUnderConcurrencyWithPresetLoads
         [&]
         {
             juce::Random random(13);
-            const auto input = noise(c_block, random);
+            const auto input = test_signals::noise(c_block, random, 0.5f);
             juce::AudioBuffer<float> block(2, c_block);
             juce::MidiBuffer midi;
             const auto& parameters = processor.getParameters();

@@ -1,24 +1,27 @@
 #include "ReverbProcessor2Reverb.h"
 #include "support/LockHeldElsewhere.h"
+#include "support/TestSignals.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace
 {
 using Reverb = ReverbProcessor2::Reverb;
-
-void setReal(juce::AudioParameterFloat* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using test_signals::noise;
+using test_signals::setReal;
 
 // The engine takes parameter changes at the start of the next block; a host's
 // block of no samples is enough.
@@ -47,16 +50,6 @@ juce::AudioBuffer<float> impulse(int numSamples)
     buffer.clear();
     buffer.setSample(0, 0, 1.0f);
     buffer.setSample(1, 0, 1.0f);
-    return buffer;
-}
-
-juce::AudioBuffer<float> noise(int numSamples, int seed)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    juce::Random random(seed);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
     return buffer;
 }
 
@@ -222,8 +215,9 @@ TEST(ReverbProcessor2, DensityWeighsTheCombsGeometricallyFromTheThird)
             if (k >= 1)
                 weight *= density;
         }
+        // The last comb weighs density^6: 0.1176 at 0.7.
+        EXPECT_NEAR(response.getSample(0, 1617), 0.09f * (density == 1.0f ? 1.0f : 0.1176f), 1e-5f);
     }
-    EXPECT_NEAR(std::pow(0.7f, 6.0f), 0.1176f, 1e-4f);
 }
 
 TEST(ReverbProcessor2, CombCutoffsRunFromSixKilohertzToTwentyAsTheRoomGrows)
@@ -505,6 +499,88 @@ TEST(ReverbProcessor2, ParameterChangesRampOverTenMillisecondsAtTheScaledRate)
     one.clear();
     processInBlocks(reverb, one, 1);
     EXPECT_FALSE(engine.wetGain2.isSmoothing());
+}
+
+// How many cores this process may run on.
+int coresToRunOn()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
+// Parameter changes come from other threads while the audio thread takes the
+// ones before them. None may be lost: every block that starts after a change
+// has returned works with that change's value (or a later one). The changer
+// works in bursts, each change arriving while earlier ones may be applied, and
+// after each burst gives the audio thread two blocks to show what it holds;
+// the room size only grows, so an older value shows as a smaller one.
+TEST(ReverbConcurrency, NoChangeIsLostWhileTheAudioThreadTakesEarlierOnes)
+{
+    ReverbProcessor2 reverb;
+    setReal(reverb.roomSizeParameter, 0.0f);
+    reverb.prepareToPlay(48000.0, 16);
+
+    constexpr int numChanges = 200000;
+    std::vector<float> values(numChanges + 1, 0.0f); // each written before it is announced
+    std::atomic<int> announced{0};                   // changes whose call has returned
+    std::atomic<long> blocksStarted{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> staleBlocks{0};
+    std::atomic<int> firstStaleChange{0};
+    std::mutex mutex;
+    std::condition_variable blockEnded;
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> block(2, 16);
+            block.clear();
+            juce::MidiBuffer midi;
+            while (!done.load())
+            {
+                const int seen = announced.load(std::memory_order_acquire);
+                blocksStarted.fetch_add(1);
+                reverb.processBlock(block, midi);
+                if (reverb.engine->parameters.roomSize < values[(size_t)seen] && staleBlocks++ == 0)
+                    firstStaleChange = seen;
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                }
+                blockEnded.notify_one();
+            }
+        });
+
+    // With a core of its own the audio thread is soon there, and the changer
+    // waits for it on the spot, which keeps the two close together; with the
+    // changer on the same core that would only hold the audio thread up, so
+    // the changer sleeps until it is there.
+    const int spins = coresToRunOn() > 1 ? 20000 : 0;
+    auto waitForTwoBlocksAfter = [&](long start)
+    {
+        const auto started = [&] { return blocksStarted.load() >= start + 2; };
+        for (int spin = 0; spin < spins; ++spin)
+            if (started())
+                return;
+        std::unique_lock<std::mutex> lock(mutex);
+        blockEnded.wait(lock, started);
+    };
+
+    juce::Random random(9);
+    for (int change = 1; change <= numChanges;)
+    {
+        for (int burst = 1 + random.nextInt(8); burst > 0 && change <= numChanges; --burst, ++change)
+        {
+            setReal(reverb.roomSizeParameter, static_cast<float>(change) / numChanges);
+            values[(size_t)change] = reverb.roomSizeParameter->get();
+            announced.store(change, std::memory_order_release);
+        }
+        waitForTwoBlocksAfter(blocksStarted.load());
+    }
+    done = true;
+    audio.join();
+
+    EXPECT_EQ(staleBlocks.load(), 0) << "first after change " << firstStaleChange.load();
 }
 
 // Preparation holds the engine while it rebuilds it. A host must not process

@@ -1,5 +1,6 @@
 #include "WendrosilAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,8 @@ namespace
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
 
-void setReal(juce::RangedAudioParameter* parameter, float value)
-{
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-juce::AudioBuffer<float> noise(int numSamples, int seed, float gain = 0.5f)
-{
-    juce::Random random(seed);
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(channel, i, gain * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
+using test_signals::noise;
+using test_signals::setReal;
 
 class SignalChain : public ::testing::Test
 {
@@ -45,7 +34,7 @@ protected:
 TEST_F(SignalChain, BypassPassesTheInputUnchangedAndMetersSeeTheSamePeaks)
 {
     processor.bypassParameter->setValueNotifyingHost(1.0f);
-    const auto input = noise(c_block, 1);
+    const auto input = noise(c_block, 1, 0.5f);
     auto buffer = input;
     process(buffer);
     for (int channel = 0; channel < 2; ++channel)
@@ -66,9 +55,13 @@ TEST_F(SignalChain, MetersRiseAtOnceAndHalveEveryQuarterSecond)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(level(i), 1.0f) << i;
 
-    const double decayPerBlock = std::exp(c_block * std::log(0.5) / (0.25 * c_rate));
-    EXPECT_NEAR(decayPerBlock, 0.9709, 1.0e-4);
-    const int blocks = 375; // 4 s
+    // A silent block of 512 samples at 48 kHz takes off what a 0.25 s half-life
+    // asks for: 2^(-512 / 12000), about 0.9709.
+    buffer.clear();
+    process(buffer);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(level(i), 0.97086f, 1.0e-5f) << i;
+    const int blocks = 374; // 4 s in all
     for (int b = 0; b < blocks; ++b)
     {
         buffer.clear();
@@ -76,6 +69,26 @@ TEST_F(SignalChain, MetersRiseAtOnceAndHalveEveryQuarterSecond)
     }
     EXPECT_NEAR(level(0), std::pow(0.5, 16.0), 1.0e-7);
     EXPECT_NEAR(level(3), std::pow(0.5, 16.0), 1.0e-7);
+}
+
+// Each meter shows its own channel: a signal on one side moves only that
+// side's input and output levels.
+TEST_F(SignalChain, EachMeterFollowsItsOwnChannel)
+{
+    processor.bypassParameter->setValueNotifyingHost(1.0f);
+    for (int playing : {0, 1})
+    {
+        SCOPED_TRACE(playing);
+        processor.prepareToPlay(c_rate, c_block);
+        juce::AudioBuffer<float> buffer(2, c_block);
+        buffer.clear();
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(playing), 0.75f, c_block);
+        process(buffer);
+        EXPECT_EQ(level(playing), 0.75f);
+        EXPECT_EQ(level(2 + playing), 0.75f);
+        EXPECT_EQ(level(1 - playing), 0.0f);
+        EXPECT_EQ(level(3 - playing), 0.0f);
+    }
 }
 
 TEST_F(SignalChain, ClickSoundPlaysToItsEndAndRestartsFromItsFirstSample)
@@ -120,7 +133,7 @@ TEST_F(SignalChain, ClickSoundPlaysToItsEndAndRestartsFromItsFirstSample)
 TEST_F(SignalChain, PrepareToPlayStopsTheClickSoundAndZeroesTheMeters)
 {
     processor.startClickSound();
-    auto buffer = noise(c_block, 2);
+    auto buffer = noise(c_block, 2, 0.5f);
     process(buffer);
     processor.prepareToPlay(c_rate, c_block);
     EXPECT_FALSE(processor.soundPlaying);
@@ -160,7 +173,7 @@ TEST_F(SignalChain, BlocksLargerThanAnnouncedAreProcessedLikeSmallOnes)
         p->eqModeParameter->setValueNotifyingHost(1.0f);
     }
 
-    auto large = noise(4 * c_block, 3);
+    auto large = noise(4 * c_block, 3, 0.5f);
     auto reference = large;
     process(large); // four times the announced size
     other.processBlock(reference, midi);
@@ -219,6 +232,39 @@ TEST_F(SignalChain, TheDryInputDucksTheReverbWhileItPlays)
     const float duringInput = rms(audio, burst - window, window);
     const float afterInput = rms(audio, 3 * burst - window, window);
     EXPECT_GT(afterInput, 3.0f * duringInput) << duringInput << " then " << afterInput;
+}
+
+// Each wet channel is ducked by its own dry channel only: with the input on
+// one side, the reverb (fed the sum of both sides) is held down on that side
+// and left exactly as loud on the other as with no ducking at all.
+TEST_F(SignalChain, EachWetChannelIsDuckedByItsOwnDryChannelOnly)
+{
+    auto wetFor = [](int playingChannel, float ratio)
+    {
+        WendrosilAudioProcessor p;
+        p.prepareToPlay(c_rate, c_block);
+        setReal(p.dryParameter, 0.0f);
+        setReal(p.wetParameter, 1.0f);
+        setReal(p.compThresholdParameter, -60.0f);
+        setReal(p.compRatioParameter, ratio);
+        auto audio = noise(48 * c_block, 8, 0.5f);
+        audio.clear(1 - playingChannel, 0, audio.getNumSamples());
+        processInBlocks(p, audio);
+        return audio;
+    };
+
+    for (int playing : {0, 1})
+    {
+        SCOPED_TRACE(playing == 0 ? "input on the left" : "input on the right");
+        const int silent = 1 - playing;
+        const auto ducked = wetFor(playing, 20.0f);
+        const auto free = wetFor(playing, 1.0f);
+        const int half = ducked.getNumSamples() / 2;
+        const float freeSilentSide = free.getRMSLevel(silent, half, half);
+        ASSERT_GT(freeSilentSide, 0.01f) << "the reverb reaches the side without input";
+        EXPECT_NEAR(ducked.getRMSLevel(silent, half, half), freeSilentSide, 0.01f * freeSilentSide);
+        EXPECT_LT(ducked.getRMSLevel(playing, half, half), 0.1f * free.getRMSLevel(playing, half, half));
+    }
 }
 
 TEST_F(SignalChain, TheLimiterRunsWithItsFixedFastSettings)
@@ -324,7 +370,7 @@ TEST_F(SignalChain, ProcessBlockAllocatesNothingWithParametersMovedOnTheAudioThr
         {"unmuted again", [this] { processor.bypassParameter->setValueNotifyingHost(0.0f); }},
     };
 
-    auto buffer = noise(4 * c_block, 4);
+    auto buffer = noise(4 * c_block, 4, 0.5f);
     processor.startClickSound();
     std::thread audio(
         [&]

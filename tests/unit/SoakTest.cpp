@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "support/BandDesign.h"
 #include "support/ResidentMemory.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -388,9 +389,10 @@ StretchResult runStretch(WendrosilAudioProcessor& processor, SoakAutomation& aut
             result.wet.skip();
         }
 
-        // A host's message thread delivers the posted change messages.
+        // A host's message thread delivers the posted change messages, all
+        // of them however long that takes, so none pile up on a busy machine.
         if (n % messageEvery == 0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            wait_for::deliverPostedMessages();
         if (n == warmUpBlocks)
             result.residentAfterWarmUp = resident_memory::residentBytes();
     }

@@ -3,11 +3,13 @@
 // back from the screen.
 
 #include "support/BundleHost.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "support/XTestInput.h"
@@ -134,14 +136,24 @@ double measuredGain(juce::AudioPluginInstance& plugin, double rate, double hz)
     return 10.0 * std::log10(out / in);
 }
 
-// Records the band parameter changes the host is told about.
+// Records the band parameter changes the host is told about, on whichever
+// thread the bundle tells it.
 struct HostSide : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
         changed.insert(index);
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    bool wasTold(int index)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return changed.count(index) == 1;
+    }
+
+    std::mutex mutex;
     std::set<int> changed;
 };
 
@@ -221,11 +233,24 @@ TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrum
     plugin->addListener(&host);
     const auto target = handle + juce::Point<float>(200.0f, -40.0f);
     screen.drag(handle, target);
-    pump(100);
+    // The bundle handles the pointer on its own thread.
+    const auto reachedTarget = [&]
+    {
+        return std::abs(freq->getValue() - (std::round(target.x) - c_plotLeft) / c_plotWidth) <=
+                   1.5f / c_plotWidth &&
+               std::abs(gain->getValue() - (1.0f - (std::round(target.y) - c_plotTop) / c_plotHeight)) <=
+                   1.5f / c_plotHeight;
+    };
+    wait_for::pumpUntil(
+        [&]
+        {
+            return host.wasTold(freq->getParameterIndex()) && host.wasTold(gain->getParameterIndex()) &&
+                   reachedTarget();
+        });
     plugin->removeListener(&host);
 
-    EXPECT_EQ(host.changed.count(freq->getParameterIndex()), 1u);
-    EXPECT_EQ(host.changed.count(gain->getParameterIndex()), 1u);
+    EXPECT_TRUE(host.wasTold(freq->getParameterIndex()));
+    EXPECT_TRUE(host.wasTold(gain->getParameterIndex()));
     EXPECT_NEAR(freq->getValue(), (std::round(target.x) - c_plotLeft) / c_plotWidth, 1.5f / c_plotWidth);
     EXPECT_NEAR(gain->getValue(), 1.0f - (std::round(target.y) - c_plotTop) / c_plotHeight,
                 1.5f / c_plotHeight);
@@ -250,15 +275,19 @@ TEST(BundleCurveEditor, ADraggedHandleReachesTheHostAndTheWindowShowsTheSpectrum
         if (block % 4 == 3)
             pump(25);
     }
-    pump(200);
 
-    const auto image = screen.captureScreen(1035, 831);
-    ASSERT_NE(image, nullptr);
+    // The window paints the spectrum on the bundle's own thread, when it gets to it.
     const auto kiloHertzColumn = c_plotLeft + std::log(1000.0f / 20.0f) / std::log(1000.0f) * c_plotWidth;
-    EXPECT_NEAR(spectrumPeakColumn(*image), kiloHertzColumn, 4.0f);
+    const auto peakColumn = [&]
+    {
+        const auto image = screen.captureScreen(1035, 831);
+        return image != nullptr ? spectrumPeakColumn(*image) : -1;
+    };
+    wait_for::pumpUntil([&] { return std::abs(peakColumn() - kiloHertzColumn) <= 4.0f; });
+    EXPECT_NEAR(peakColumn(), kiloHertzColumn, 4.0f);
 
     window.reset();
-    pump(50);
+    wait_for::deliverPostedMessages();
     plugin->releaseResources();
 }
 

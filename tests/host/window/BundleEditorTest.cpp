@@ -1,13 +1,15 @@
 #include "support/BundleHost.h"
 #include "support/ResidentMemory.h"
+#include "support/WaitFor.h"
 
 #include "HostedEditorWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -204,15 +206,16 @@ protected:
             plugin->releaseResources();
     }
 
-    // Captures the window until `condition` holds or about two seconds pass;
+    // Captures the window until `condition` holds (or a hang deadline passes);
     // returns the last capture.
     template <typename Condition>
     static juce::Image captureWhen(HostedEditorWindow& window, Condition&& condition)
     {
         auto image = window.capture();
-        for (int attempt = 0; attempt < 10 && !condition(image); ++attempt)
+        const auto deadline = std::chrono::steady_clock::now() + wait_for::c_hangDeadline;
+        while (!condition(image) && std::chrono::steady_clock::now() < deadline)
         {
-            HostedEditorWindow::pump(200);
+            HostedEditorWindow::pump(50);
             image = window.capture();
         }
         return image;
@@ -246,21 +249,27 @@ TEST_F(BundleEditor, OpensAtTheInterfaceSizeAndScalesUniformlyWithTheWindow)
         const auto scale =
             juce::jmin(static_cast<float>(c.width) / c_width, static_cast<float>(c.height) / c_height);
 
+        // White on both sides of the separators, and above them.
+        const auto row = juce::roundToInt(c_separatorRow * scale);
+        const auto whiteAround = [scale, row](const juce::Image& i)
+        {
+            bool white = true;
+            for (const auto x : {c_separatorLeft - 4, c_separatorLeft + 4, c_separatorRight - 4})
+                white = white && brightness(i.getPixelAt(juce::roundToInt(x * scale), row)) == 255;
+            return white && brightness(i.getPixelAt(juce::roundToInt(c_separatorLeft * scale + 0.25f * scale),
+                                                    juce::roundToInt(774 * scale))) == 255;
+        };
+        // A capture during the repaint after a resize may show part of the old
+        // scale: wait for the whole window at the new one.
         const auto image =
-            captureWhen(window, [scale](const juce::Image& i) { return showsScale(i, scale); });
+            captureWhen(window, [&](const juce::Image& i)
+                        { return i.getWidth() == c.width && showsScale(i, scale) && whiteAround(i); });
         ASSERT_EQ(image.getWidth(), c.width);
         const auto separators = findSeparators(image, scale);
         EXPECT_NEAR(separators.left, expectedCentre(c_separatorLeft, scale), 0.6);
         EXPECT_NEAR(separators.right, expectedCentre(c_separatorRight, scale), 0.6);
         EXPECT_NEAR(separators.scale(), scale, 0.01) << "the scale shown";
-
-        const auto row = juce::roundToInt(c_separatorRow * scale);
-        // White on both sides of the separators, and above them.
-        for (const auto x : {c_separatorLeft - 4, c_separatorLeft + 4, c_separatorRight - 4})
-            EXPECT_EQ(brightness(image.getPixelAt(juce::roundToInt(x * scale), row)), 255) << x;
-        EXPECT_EQ(brightness(image.getPixelAt(juce::roundToInt(c_separatorLeft * scale + 0.25f * scale),
-                                              juce::roundToInt(774 * scale))),
-                  255);
+        EXPECT_TRUE(whiteAround(image));
     }
 }
 

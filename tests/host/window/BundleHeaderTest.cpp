@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@ namespace
 {
 constexpr double c_rate = 48000.0;
 constexpr int c_block = 512;
-
-void pump(int milliseconds)
-{
-    XTestInput::pump(milliseconds);
-}
 
 // The loudest output sample over about half a second of silent input.
 float peakOfNextHalfSecond(juce::AudioPluginInstance& plugin)
@@ -32,6 +28,20 @@ float peakOfNextHalfSecond(juce::AudioPluginInstance& plugin)
     return peak;
 }
 
+// Plays silent blocks until the output carries a sound (or a hang deadline
+// passes: the click reaches the bundle's window on the bundle's own thread);
+// returns the loudest sample of the last half second played.
+float peakOnceSounding(juce::AudioPluginInstance& plugin)
+{
+    float peak = 0.0f;
+    wait_for::pumpUntil(
+        [&]
+        {
+            peak = peakOfNextHalfSecond(plugin);
+            return peak > 0.0f;
+        });
+    return peak;
+}
 } // namespace
 
 TEST(BundleHeader, AClickOnTheMascotMakesThePluginsOutputCarryTheClickSound)
@@ -50,15 +60,22 @@ TEST(BundleHeader, AClickOnTheMascotMakesThePluginsOutputCarryTheClickSound)
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->getWidth(), 1035);
 
-    // Beside the mascot first: nothing plays.
+    // Beside the mascot first: nothing plays. The bundle takes the clicks in
+    // order, so once the mute button's click after it has reached the host's
+    // bypass parameter, the first one has been handled too.
+    auto* bypass = bundle_host::parameterWithId(*plugin, "bypass");
+    ASSERT_NE(bypass, nullptr);
     pointer.click((window->getScreenPosition() + juce::Point<int>(300, 120)).toFloat());
+    pointer.click((window->getScreenPosition() + juce::Point<int>(282, 801)).toFloat());
+    ASSERT_TRUE(wait_for::pumpUntil([&] { return bypass->getValue() >= 0.5f; }));
     EXPECT_EQ(peakOfNextHalfSecond(*plugin), 0.0f);
 
-    // The mascot bobs around the header's middle, well within its circle.
+    // The mascot bobs around the header's middle, well within its circle; it
+    // plays muted or not.
     pointer.click((window->getScreenPosition() + juce::Point<int>(517, 120)).toFloat());
-    EXPECT_GT(peakOfNextHalfSecond(*plugin), 0.05f);
+    EXPECT_GT(peakOnceSounding(*plugin), 0.05f);
 
     window.reset();
-    pump(50);
+    wait_for::deliverPostedMessages();
     plugin->releaseResources();
 }
