@@ -157,6 +157,8 @@ TEST_F(PresetFolder, FavouritesFileLinesMatchNamesExactly)
         {"Unknown\n\nPad\n\r\nDefault", {"Default", "Pad"}},
         {"Pad\n\xC3\x28 broken\nDefault\n", {"Default", "Pad"}},
         {"", {}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xFF\xFE", {}},
     };
 
     for (const auto& c : cases)

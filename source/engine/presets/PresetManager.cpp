@@ -263,8 +263,15 @@ void PresetManager::updateFavourites()
     juce::StringArray lines;
     const auto read = UserFileReader::read(getFavouritesFile());
     if (read.outcome == UserFileReader::Outcome::read && !read.data.isEmpty())
-        lines.addLines(juce::String::createStringFromData(read.data.getData(), // recognises a byte-order mark
-                                                          static_cast<int>(read.data.getSize())));
+    {
+        // The framework's reading recognises a byte-order mark, but given
+        // nothing after one it looks at the byte past the end: a zero byte
+        // put there, outside the size it is given, ends it.
+        juce::MemoryBlock terminated(read.data);
+        terminated.append("", 1);
+        lines.addLines(
+            juce::String::createStringFromData(terminated.getData(), static_cast<int>(read.data.getSize())));
+    }
 
     const auto isListed = [&lines](const PresetInfo& preset)
     { return canBeFavourite(preset.name) && lines.contains(preset.name); };
