@@ -1,4 +1,4 @@
-#include "support/BundleHost.h"
+#include "support/BundleWindowTest.h"
 #include "support/WaitFor.h"
 #include "support/HostRecorder.h"
 
@@ -7,10 +7,6 @@
 #include <cmath>
 #include <memory>
 #include <thread>
-
-// After every JUCE header: Xlib defines macros such as None and Bool.
-#include "support/XTestInput.h"
-#include "support/PluginWindow.h"
 
 namespace
 {
@@ -44,42 +40,9 @@ bool isOrange(juce::Colour c)
     return c.getRed() > c.getBlue() + 120 && c.getGreen() > c.getBlue() + 60;
 }
 
-class BundleEditorControls : public ::testing::Test
+class BundleEditorControls : public BundleWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pointer.isAvailable()) << "no X display with the XTEST extension";
-        plugin = bundle_host::load(48000.0, 512);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(48000.0, 512);
-
-        window = openPluginWindow(*plugin);
-        ASSERT_NE(window, nullptr);
-        ASSERT_EQ(window->getWidth(), 1035);
-        ASSERT_EQ(window->getHeight(), 831);
-        // The view the plug-in put into the host's embedding window.
-        view = pointer.findWindowOfSize(reinterpret_cast<::Window>(window->getPeer()->getNativeHandle()),
-                                        window->getWidth(), window->getHeight());
-        ASSERT_NE(view, 0u);
-    }
-
-    void TearDown() override
-    {
-        // Closed as a host closes the view: the embedding window still on
-        // screen, so that it can detach the plug-in's view from it.
-        window.reset();
-        pump(50);
-        plugin.reset();
-    }
-
-    juce::AudioProcessorParameter& parameter(const char* id)
-    {
-        auto* found = bundle_host::parameterWithId(*plugin, id);
-        EXPECT_NE(found, nullptr) << id;
-        return *found;
-    }
-
     // Automation as a host plays it: set on the audio thread, delivered to
     // the plug-in with the next block.
     void automate(std::initializer_list<std::pair<juce::AudioProcessorParameter*, float>> changes)
@@ -98,7 +61,7 @@ protected:
     }
 
     // The colour the plug-in's view shows at a layout position.
-    juce::Colour pixelAt(juce::Point<float> layoutPosition) { return pointer.pixelAt(view, layoutPosition); }
+    juce::Colour pixelAt(juce::Point<float> layoutPosition) { return display.pixelAt(view, layoutPosition); }
 
     // Presses at `from` and turns round `centre` to the angle `to`, as a hand does.
     void turn(juce::Point<float> centre, juce::Point<float> from, float to)
@@ -106,21 +69,16 @@ protected:
         const auto offset = from - centre;
         const auto radius = offset.getDistanceFromOrigin();
         const auto start = std::atan2(offset.x, -offset.y);
-        pointer.moveTo(pointer.toScreen(view, from));
-        pointer.press();
+        display.moveTo(display.toScreen(view, from));
+        display.press();
         constexpr int steps = 16;
         for (int i = 1; i <= steps; ++i)
-            pointer.moveTo(pointer.toScreen(
+            display.moveTo(display.toScreen(
                 view, onCircle(centre, radius, start + (to - start) * static_cast<float>(i) / steps)));
-        pointer.release();
-        pointer.moveTo(pointer.toScreen(view, {1000.0f, 20.0f}));
+        display.release();
+        display.moveTo(display.toScreen(view, {1000.0f, 20.0f}));
         pump(100);
     }
-
-    XTestInput pointer{15};
-    ::Window view = 0;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::unique_ptr<juce::AudioProcessorEditor> window;
 };
 } // namespace
 

@@ -1,14 +1,10 @@
-#include "support/BundleHost.h"
+#include "support/BundleWindowTest.h"
 #include "support/HostRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-
-// After every JUCE header: Xlib defines macros such as None and Bool.
-#include "support/XTestInput.h"
-#include "support/PluginWindow.h"
 
 // The bundle's window in a host, pressed, clicked and typed at with the
 // display's real pointer and keyboard, as a user does; what the host sees is
@@ -51,38 +47,9 @@ void pump(int milliseconds)
     XTestInput::pump(milliseconds);
 }
 
-class BundleWindowInput : public ::testing::Test
+class BundleWindowInput : public BundleWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(input.isAvailable()) << "no X display with the XTEST extension";
-        plugin = bundle_host::load(48000.0, 512);
-        ASSERT_NE(plugin, nullptr);
-        plugin->prepareToPlay(48000.0, 512);
-
-        window = openPluginWindow(*plugin);
-        ASSERT_NE(window, nullptr);
-        ASSERT_EQ(window->getWidth(), 1035);
-        view = input.findWindowOfSize(reinterpret_cast<::Window>(window->getPeer()->getNativeHandle()),
-                                      window->getWidth(), window->getHeight());
-        ASSERT_NE(view, 0u);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        pump(50);
-        plugin.reset();
-    }
-
-    juce::AudioProcessorParameter& parameter(const char* id)
-    {
-        auto* found = bundle_host::parameterWithId(*plugin, id);
-        EXPECT_NE(found, nullptr) << id;
-        return *found;
-    }
-
     // Sets a parameter as a host does from its own window, and lets the
     // plug-in's window follow.
     void setFromHost(juce::AudioProcessorParameter& p, float value)
@@ -91,21 +58,16 @@ protected:
         pump(100);
     }
 
-    void moveTo(juce::Point<float> layoutPosition) { input.moveTo(input.toScreen(view, layoutPosition)); }
+    void moveTo(juce::Point<float> layoutPosition) { display.moveTo(display.toScreen(view, layoutPosition)); }
 
     void press(juce::Point<float> layoutPosition, unsigned int button = 1)
     {
         moveTo(layoutPosition);
-        input.press(button);
-        input.release(button);
+        display.press(button);
+        display.release(button);
         // Past the double-click time, so the next press is a click of its own.
         pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
     }
-
-    XTestInput input{15};
-    ::Window view = 0;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::unique_ptr<juce::AudioProcessorEditor> window;
 };
 } // namespace
 
@@ -159,8 +121,8 @@ TEST_F(BundleWindowInput, ReturnAndSpaceAfterClickingMuteAndUnderTheAboutOverlay
     const auto typeKeys = [this]
     {
         moveTo({500.0f, 300.0f});
-        input.key(XK_Return);
-        input.key(XK_space);
+        display.key(XK_Return);
+        display.key(XK_space);
         pump(100);
     };
 
@@ -209,8 +171,8 @@ TEST_F(BundleWindowInput, AValueTypedBetweenStepsTakesTheNearerOneAndKiloHertzAr
         // A click opens the field once the double-click time has passed.
         press(c_freqValue);
         pump(200);
-        input.type(c.typed);
-        input.key(XK_Return);
+        display.type(c.typed);
+        display.key(XK_Return);
         pump(100);
         EXPECT_EQ(freq.getCurrentValueAsText(), juce::String(c.shown));
     }
