@@ -1,10 +1,9 @@
 #include "CurveEQProcessor.h"
 
-#include "kivo/Processor.h"
-
 #include "RangeMapping.h"
 #include "kivo/DecimalText.h"
 #include "kivo/KivoGainText.h"
+#include "kivo/Processor.h"
 #include "presets/PresetManager.h"
 
 #include <algorithm>
@@ -42,18 +41,6 @@ const juce::StringArray c_filterTypeNames{"Off",        "High Pass", "High Shelf
 
 // Stores a six-value second-order set (b0 b1 b2 a0 a1 a2) normalised so that
 // a0 = 1, as Coefficients does, without touching the object's storage size.
-// A band parameter's value as a filter design can take it: within its range,
-// and its default should it not be a number.
-float withinRange(const juce::AudioParameterFloat& parameter) noexcept
-{
-    const auto& range = parameter.getNormalisableRange();
-    const float value = parameter.get();
-    if (std::isnan(value))
-        return parameter.convertFrom0to1(
-            static_cast<const juce::AudioProcessorParameter&>(parameter).getDefaultValue());
-    return juce::jlimit(range.start, range.end, value);
-}
-
 void storeNormalised(const std::array<float, 6>& values, CurveEQProcessor::Coefficients& target) noexcept
 {
     const auto a0Inverse = values[3] != 0.0f ? 1.0f / values[3] : 0.0f;
@@ -255,10 +242,10 @@ void CurveEQProcessor::recalculateFilterCoefficients(int band)
         const auto type = parameters.type->getIndex();
         if (type >= highPass && type <= lowPass)
         {
-            const auto frequency = std::min(withinRange(*parameters.freq),
-                                            static_cast<float>(sampleRate) * c_highestFrequencyRatio);
-            const auto gain = withinRange(*parameters.gain);
-            const auto q = withinRange(*parameters.q);
+            const auto frequency =
+                std::min(parameters.freq->get(), static_cast<float>(sampleRate) * c_highestFrequencyRatio);
+            const auto gain = parameters.gain->get();
+            const auto q = parameters.q->get();
             storeNormalised(makeSection<float>(type, sampleRate, frequency, q, gain), *coefficients[band]);
             bandSettings[band] = makeBandSettings(type, sampleRate, frequency, q, gain);
             bandEnabled[band] = true;

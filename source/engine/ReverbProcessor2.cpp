@@ -109,9 +109,7 @@ void ReverbProcessor2::parameterGestureChanged(int, bool) {}
 
 void ReverbProcessor2::updateEngineSampleRate()
 {
-    const auto& range = sampleRateMultParameter->getNormalisableRange();
-    const float exponent = juce::jlimit(range.start, range.end, sampleRateMultParameter->get());
-    const double multiplier = std::pow(2.0, static_cast<double>(exponent));
+    const double multiplier = std::pow(2.0, static_cast<double>(sampleRateMultParameter->get()));
     engine->setSampleRate(multiplier * sampleRate, sampleRate);
 }
 

@@ -222,8 +222,7 @@ void WendrosilAudioProcessor::prepareToPlay(double newSampleRate, int maximumExp
     // every size and coefficient below stays valid.
     chainRunsAtThisRate = kivo::isSupportedSampleRate(newSampleRate);
     sampleRate = kivo::supportedSampleRate(newSampleRate);
-    for (auto& level : meterLevels)
-        level = 0.0f;
+    clearMeterLevels();
 
     maximumChunkSize = juce::jlimit(1, c_largestChunk, maximumExpectedSamplesPerBlock);
     const auto channels = std::max(2, getTotalNumOutputChannels());

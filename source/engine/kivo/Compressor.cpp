@@ -4,7 +4,6 @@
 #include "Decibels.h"
 
 #include <cmath>
-#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -41,7 +40,7 @@ float halfLifeCoefficient(float milliseconds, double sampleRate)
 {
     if (!(milliseconds > 0.001f))
         return 0.0f;
-    const float seconds = std::min(milliseconds, 1.0e6f) / 1000.0f;
+    const float seconds = milliseconds / 1000.0f;
     return static_cast<float>(std::exp(static_cast<double>(c_lnHalf) / (seconds * sampleRate)));
 }
 } // namespace
@@ -120,13 +119,6 @@ void Compressor::updateDetector(Detector& detector) const noexcept
     detector.threshold = decibelsToGain(thresholdParameter->get(), c_thresholdFloorDecibels);
     detector.inverseThreshold = 1.0f / detector.threshold;
     detector.inverseRatio = 1.0f / ratioParameter->get();
-
-    // Whatever the parameters hold, the detector works on a threshold above
-    // zero and a ratio of at least 1:1.
-    if (!(detector.threshold > 0.0f && detector.inverseThreshold <= std::numeric_limits<float>::max()))
-        detector.threshold = detector.inverseThreshold = 1.0f;
-    if (!(detector.inverseRatio > 0.0f && detector.inverseRatio <= 1.0f))
-        detector.inverseRatio = 1.0f;
 }
 
 void Compressor::Detector::process(float* channel, const float* key, int numSamples) noexcept

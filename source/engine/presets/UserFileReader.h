@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XmlTreeReader.h"
+
 #include <juce_core/juce_core.h>
 
 // Reads files from the user's preset folder, which may hold anything another
@@ -27,7 +29,7 @@ public:
     };
 
     // A file larger than this is no preset document and no favourites list.
-    static constexpr size_t c_maximumBytes = 16 * 1024 * 1024;
+    static constexpr size_t c_maximumBytes = XmlTreeReader::c_maximumDocumentBytes;
 
     static Result read(const juce::File& file, size_t maximumBytes = c_maximumBytes);
 
