@@ -1,5 +1,6 @@
 #include "CurveEQProcessor.h"
 
+#include "ParameterText.h"
 #include "RangeMapping.h"
 #include "kivo/DecimalText.h"
 #include "kivo/KivoGainText.h"
@@ -130,8 +131,10 @@ CurveEQProcessor::CurveEQProcessor()
         parameters.gain = adopt(new juce::AudioParameterFloat(
             juce::ParameterID{idPrefix + "gain", 1}, namePrefix + "Gain", gainRange,
             PresetManager::getDefaultValue(idPrefix + "gain"),
-            juce::AudioParameterFloatAttributes().withLabel("dB").withStringFromValueFunction(
-                kivo::linearGainToDecibelString<1>)));
+            juce::AudioParameterFloatAttributes()
+                .withLabel("dB")
+                .withStringFromValueFunction(kivo::linearGainToDecibelString<1>)
+                .withValueFromStringFunction(decibelStringToLinearGain)));
         parameters.q = adopt(new juce::AudioParameterFloat(
             juce::ParameterID{idPrefix + "q", 1}, namePrefix + "Q",
             juce::NormalisableRange<float>(0.1f, 10.0f), PresetManager::getDefaultValue(idPrefix + "q"),

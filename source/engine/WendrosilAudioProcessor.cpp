@@ -480,7 +480,8 @@ void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::Aud
 
 double WendrosilAudioProcessor::getTailLengthSeconds() const
 {
-    return c_tailLengthSeconds;
+    // At a rate the chain is not built for the input passes through: no tail.
+    return kivo::isSupportedSampleRate(getSampleRate()) ? c_tailLengthSeconds : 0.0;
 }
 
 bool WendrosilAudioProcessor::acceptsMidi() const

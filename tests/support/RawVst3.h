@@ -14,6 +14,8 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #pragma GCC diagnostic pop
 
 #include <dlfcn.h>
@@ -81,6 +83,7 @@ public:
 
     Steinberg::Vst::IComponent& getComponent() { return *component; }
     Steinberg::Vst::IAudioProcessor& getProcessor() { return *processor; }
+    Steinberg::IPluginFactory& getFactory() { return *factory; }
 
 private:
     void* module = nullptr;
@@ -88,6 +91,69 @@ private:
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     bool initialised = false;
+};
+
+// The edit controller of a component, made by the bundle's factory and
+// connected to the component both ways, as a host does before it shows the
+// parameters or opens the view. `isValid` says whether it was made.
+class ConnectedController
+{
+public:
+    explicit ConnectedController(FreshComponent& componentToControl)
+        : component(componentToControl.getComponent())
+    {
+        Steinberg::TUID controllerId{};
+        if (component.getControllerClassId(controllerId) != Steinberg::kResultOk ||
+            componentToControl.getFactory().createInstance(controllerId, Steinberg::Vst::IEditController::iid,
+                                                           reinterpret_cast<void**>(&controller)) !=
+                Steinberg::kResultOk ||
+            controller == nullptr)
+            return;
+        if (controller->initialize(nullptr) != Steinberg::kResultOk)
+            return;
+        initialised = true;
+
+        component.queryInterface(Steinberg::Vst::IConnectionPoint::iid,
+                                 reinterpret_cast<void**>(&componentPoint));
+        controller->queryInterface(Steinberg::Vst::IConnectionPoint::iid,
+                                   reinterpret_cast<void**>(&controllerPoint));
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect(controllerPoint);
+            connected = controllerPoint->connect(componentPoint) == Steinberg::kResultOk;
+        }
+    }
+
+    ~ConnectedController()
+    {
+        if (connected)
+        {
+            componentPoint->disconnect(controllerPoint);
+            controllerPoint->disconnect(componentPoint);
+        }
+        if (componentPoint != nullptr)
+            componentPoint->release();
+        if (controllerPoint != nullptr)
+            controllerPoint->release();
+        if (initialised)
+            controller->terminate();
+        if (controller != nullptr)
+            controller->release();
+    }
+
+    ConnectedController(const ConnectedController&) = delete;
+    ConnectedController& operator=(const ConnectedController&) = delete;
+
+    bool isValid() const { return connected; }
+    Steinberg::Vst::IEditController& get() { return *controller; }
+
+private:
+    Steinberg::Vst::IComponent& component;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool initialised = false;
+    bool connected = false;
 };
 
 // Activates the component's first audio input and output bus, as a host does

@@ -1,0 +1,351 @@
+#include "support/BundleHost.h"
+#include "support/RawVst3.h"
+#include "support/StateBlob.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The VST3 calls a host makes of the component and its edit controller, taken
+// as the VST3 contract has them: what cannot be applied is refused, what cannot
+// be read gets silence, and the host is never called back from inside its own
+// call.
+namespace
+{
+using namespace Steinberg;
+
+constexpr double c_rate = 48000.0;
+constexpr int c_block = 256;
+
+class BundleHostContract : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The hosted instance keeps the bundle loaded for the raw component.
+        hosted = bundle_host::load(c_rate, c_block);
+        ASSERT_NE(hosted, nullptr);
+        fresh = std::make_unique<raw_vst3::FreshComponent>(bundle_host::bundlePath());
+        ASSERT_TRUE(fresh->isValid());
+    }
+
+    void TearDown() override
+    {
+        if (fresh != nullptr && active)
+            fresh->getComponent().setActive(false);
+    }
+
+    tresult setUp(double rate, int32 maxBlock)
+    {
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlock, rate};
+        return fresh->getProcessor().setupProcessing(setup);
+    }
+
+    void activate()
+    {
+        raw_vst3::activateMainBuses(fresh->getComponent());
+        ASSERT_EQ(fresh->getComponent().setActive(true), kResultOk);
+        active = true;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> hosted;
+    std::unique_ptr<raw_vst3::FreshComponent> fresh;
+    bool active = false;
+};
+
+Vst::SpeakerArrangement arrangementOf(Vst::IAudioProcessor& processor, Vst::BusDirection direction)
+{
+    Vst::SpeakerArrangement arrangement = 0;
+    processor.getBusArrangement(direction, 0, arrangement);
+    return arrangement;
+}
+
+// Only the one stereo input and one stereo output can be applied; everything
+// else is refused, and the layout stays as it was.
+TEST_F(BundleHostContract, BusArrangementsThatCannotBeAppliedAreRefused)
+{
+    using Vst::SpeakerArr::kMono;
+    using Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement stereoPair[] = {kStereo, kStereo};
+    Vst::SpeakerArrangement stereo[] = {kStereo};
+    Vst::SpeakerArrangement mono[] = {kMono};
+
+    struct Offer
+    {
+        const char* name;
+        Vst::SpeakerArrangement* inputs;
+        int32 numIns;
+        Vst::SpeakerArrangement* outputs;
+        int32 numOuts;
+    };
+    const Offer refused[] = {
+        {"a stereo side-chain input", stereoPair, 2, stereo, 1},
+        {"a second stereo output", stereo, 1, stereoPair, 2},
+        {"mono in and out", mono, 1, mono, 1},
+        {"a negative count of inputs", stereo, -1, stereo, 1},
+        {"a negative count of outputs", stereo, 1, stereo, -1},
+        {"inputs counted without an array", nullptr, 1, stereo, 1},
+        {"outputs counted without an array", stereo, 1, nullptr, 1},
+    };
+
+    auto& processor = fresh->getProcessor();
+    for (const auto& offer : refused)
+    {
+        SCOPED_TRACE(offer.name);
+        EXPECT_EQ(processor.setBusArrangements(offer.inputs, offer.numIns, offer.outputs, offer.numOuts),
+                  kResultFalse);
+        EXPECT_EQ(arrangementOf(processor, Vst::kInput), kStereo);
+        EXPECT_EQ(arrangementOf(processor, Vst::kOutput), kStereo);
+    }
+
+    EXPECT_EQ(processor.setBusArrangements(stereo, 1, stereo, 1), kResultTrue);
+}
+
+// A block whose buses the layout cannot take is not read: the outputs the
+// host does pass get silence, and nothing crashes (under the address
+// sanitizer nothing is read or written outside the host's buffers).
+TEST_F(BundleHostContract, MalformedBlocksGetSilence)
+{
+    ASSERT_EQ(setUp(c_rate, c_block), kResultOk);
+    activate();
+    ASSERT_EQ(fresh->getProcessor().setProcessing(true), kResultOk);
+
+    juce::AudioBuffer<float> input(3, c_block), output(3, c_block);
+    for (int channel = 0; channel < 3; ++channel)
+        juce::FloatVectorOperations::fill(input.getWritePointer(channel), 0.5f, c_block);
+    float* inputChannels[] = {input.getWritePointer(0), input.getWritePointer(1), input.getWritePointer(2)};
+    float* outputChannels[] = {output.getWritePointer(0), output.getWritePointer(1),
+                               output.getWritePointer(2)};
+
+    struct Damage
+    {
+        const char* name;
+        bool inputArrayMissing = false, outputArrayMissing = false;
+        int32 inputChannels = 2, outputChannels = 2;
+        int32 numInputs = 1, numOutputs = 1;
+    };
+    const Damage damages[] = {
+        {"input bus array missing", true, false},
+        {"output bus array missing", false, true},
+        {"input channel count -1", false, false, -1, 2},
+        {"output channel count -1", false, false, 2, -1},
+        {"three input channels", false, false, 3, 2},
+        {"three output channels", false, false, 2, 3},
+        {"two input buses", false, false, 2, 2, 2, 1},
+        {"a negative count of input buses", false, false, 2, 2, -1, 1},
+    };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        for (int channel = 0; channel < 3; ++channel)
+            juce::FloatVectorOperations::fill(output.getWritePointer(channel), 1.0f, c_block);
+
+        Vst::AudioBusBuffers inputBuses[2], outputBus;
+        for (auto& bus : inputBuses)
+        {
+            bus.numChannels = damage.inputChannels;
+            bus.channelBuffers32 = inputChannels;
+        }
+        outputBus.numChannels = damage.outputChannels;
+        outputBus.channelBuffers32 = outputChannels;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = c_block;
+        data.numInputs = damage.numInputs;
+        data.inputs = damage.inputArrayMissing ? nullptr : inputBuses;
+        data.numOutputs = damage.numOutputs;
+        data.outputs = damage.outputArrayMissing ? nullptr : &outputBus;
+        fresh->getProcessor().process(data);
+
+        if (!damage.outputArrayMissing)
+            for (int channel = 0; channel < std::max(0, damage.outputChannels); ++channel)
+                EXPECT_EQ(output.getMagnitude(channel, 0, c_block), 0.0f) << "channel " << channel;
+    }
+
+    // The same component still plays a well-formed block.
+    juce::AudioBuffer<float> stereoIn(2, c_block), stereoOut(2, c_block);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(stereoIn.getWritePointer(channel), 0.5f, c_block);
+    stereoOut.clear();
+    EXPECT_EQ(raw_vst3::process(fresh->getProcessor(), stereoIn, stereoOut, 0, c_block), kResultOk);
+    EXPECT_GT(stereoOut.getMagnitude(0, c_block), 0.0f);
+}
+
+// The setup only takes effect at activation, so a setup while active is
+// refused; the tail follows the rate, and where the plug-in only passes its
+// input through there is none.
+TEST_F(BundleHostContract, SetupWhileActiveIsRefusedAndTheTailFollowsTheRate)
+{
+    ASSERT_EQ(setUp(c_rate, c_block), kResultOk);
+    activate();
+    EXPECT_EQ(fresh->getProcessor().getTailSamples(), static_cast<uint32>(15.0 * c_rate));
+    EXPECT_EQ(setUp(96000.0, c_block), kResultFalse);
+    EXPECT_EQ(fresh->getProcessor().getTailSamples(), static_cast<uint32>(15.0 * c_rate));
+
+    ASSERT_EQ(fresh->getComponent().setActive(false), kResultOk);
+    active = false;
+    for (const double passThroughRate : {1.0e7, 4000.0})
+    {
+        SCOPED_TRACE(passThroughRate);
+        ASSERT_EQ(setUp(passThroughRate, c_block), kResultOk);
+        activate();
+        EXPECT_EQ(fresh->getProcessor().getTailSamples(), Vst::kNoTail);
+        ASSERT_EQ(fresh->getComponent().setActive(false), kResultOk);
+        active = false;
+    }
+}
+
+juce::String textOf(Vst::IEditController& controller, Vst::ParamID id, Vst::ParamValue value)
+{
+    Vst::String128 text{};
+    controller.getParamStringByValue(id, value, text);
+    return juce::String(
+        juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+}
+
+tresult valueOf(Vst::IEditController& controller, Vst::ParamID id, const juce::String& text,
+                Vst::ParamValue& value)
+{
+    std::vector<Vst::TChar> characters;
+    for (auto p = text.toUTF16(); !p.isEmpty(); ++p)
+        characters.push_back(static_cast<Vst::TChar>(*p));
+    characters.push_back(0);
+    return controller.getParamValueByString(id, characters.data(), value);
+}
+
+// A host's text that reads as no number is refused on every parameter; what
+// is taken is a finite value within 0..1. The band gains read a typed number
+// in the decibels they show.
+TEST_F(BundleHostContract, HostTextsGiveFiniteValuesAndGainsReadDecibels)
+{
+    raw_vst3::ConnectedController connected(*fresh);
+    ASSERT_TRUE(connected.isValid());
+    auto& controller = connected.get();
+    ASSERT_GE(controller.getParameterCount(), 79);
+
+    for (int32 index = 0; index < controller.getParameterCount(); ++index)
+    {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(controller.getParameterInfo(index, info), kResultOk);
+        for (const char* text : {"nan", "-nan", "NaN", "inf", "-inf", "1e999", "abc", "12"})
+        {
+            Vst::ParamValue value = 0.25;
+            if (valueOf(controller, info.id, text, value) == kResultOk)
+                EXPECT_TRUE(std::isfinite(value) && value >= 0.0 && value <= 1.0)
+                    << "parameter " << index << " took \"" << text << "\" as " << value;
+            else
+                EXPECT_EQ(value, 0.25) << "parameter " << index;
+        }
+    }
+
+    const auto gainId = static_cast<Vst::ParamID>(bundle_host::vst3IdFor("eq03_gain").getIntValue());
+    for (const auto& [typed, shown] : std::vector<std::pair<juce::String, juce::String>>{
+             {"12", "+12.0"}, {"-6.5", "-6.5"}, {"0", "0.0"}, {"+4 dB", "+4.0"}, {"30", "+18.0"}})
+    {
+        Vst::ParamValue value = -1.0;
+        ASSERT_EQ(valueOf(controller, gainId, typed, value), kResultOk) << typed;
+        EXPECT_TRUE(textOf(controller, gainId, value).startsWith(shown))
+            << typed << " shows as " << textOf(controller, gainId, value);
+    }
+}
+
+// A host that takes its own lock around each call into the plug-in, and again
+// in restartComponent, as Ardour 7 does: a restart from inside the state call
+// would wait on that lock for ever, so the stand-in counts it instead.
+class SerialisingHost : public Vst::IComponentHandler
+{
+public:
+    explicit SerialisingHost(Vst::IEditController& controllerToAsk) : controller(controllerToAsk) {}
+    virtual ~SerialisingHost() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if (insideCall && std::this_thread::get_id() == callingThread)
+        {
+            // The host's own call is still running on this thread: a real
+            // host would wait here for ever.
+            restartsInsideTheHostsCall += 1;
+            return kResultOk;
+        }
+        const std::lock_guard<std::mutex> lock(callLock);
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            wetSeen = controller.getParamNormalized(wetId);
+        restarts += 1;
+        return kResultOk;
+    }
+
+    // Runs a call into the plug-in with the host's lock held.
+    template <typename Call> auto call(Call&& intoThePlugin)
+    {
+        const std::lock_guard<std::mutex> lock(callLock);
+        callingThread = std::this_thread::get_id();
+        insideCall = true;
+        const auto result = intoThePlugin();
+        insideCall = false;
+        return result;
+    }
+
+    Vst::IEditController& controller;
+    Vst::ParamID wetId = 0;
+    std::mutex callLock;
+    std::atomic<bool> insideCall{false};
+    std::thread::id callingThread;
+    std::atomic<int> restarts{0}, restartsInsideTheHostsCall{0};
+    std::atomic<Vst::ParamValue> wetSeen{-1.0};
+};
+
+TEST_F(BundleHostContract, AStateLoadTellsTheHostOnlyAfterItsCallReturns)
+{
+    raw_vst3::ConnectedController connected(*fresh);
+    ASSERT_TRUE(connected.isValid());
+    auto& controller = connected.get();
+    SerialisingHost host(controller);
+    host.wetId = static_cast<Vst::ParamID>(bundle_host::vst3IdFor("wet").getIntValue());
+    ASSERT_EQ(controller.setComponentHandler(&host), kResultOk);
+
+    // A state with "wet" at 0.25, handed to the component and then to the
+    // controller, as a host loading a preset of its own does.
+    const auto blob = stateBlobWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Wendrosil><PARAM id=\"wet\" "
+                                    "value=\"0.25\"/></Wendrosil>");
+    raw_vst3::StateStream componentStream(blob);
+    ASSERT_EQ(host.call([&] { return fresh->getComponent().setState(&componentStream); }), kResultOk);
+    raw_vst3::StateStream controllerStream(blob);
+    host.call([&] { return controller.setComponentState(&controllerStream); });
+
+    EXPECT_EQ(host.restartsInsideTheHostsCall.load(), 0);
+    ASSERT_TRUE(wait_for::pumpUntil([&] { return host.restarts.load() > 0; }))
+        << "the host never heard of the new values";
+    EXPECT_EQ(host.restartsInsideTheHostsCall.load(), 0);
+    EXPECT_EQ(host.wetSeen.load(), controller.getParamNormalized(host.wetId));
+    EXPECT_NE(host.wetSeen.load(), -1.0);
+
+    controller.setComponentHandler(nullptr);
+}
+} // namespace
