@@ -1,21 +1,15 @@
 #include "support/BundleHost.h"
 #include "support/RawVst3.h"
-#include "support/StateBlob.h"
-#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 // The VST3 calls a host makes of the component and its edit controller, taken
-// as the VST3 contract has them: what cannot be applied is refused, what cannot
-// be read gets silence, and the host is never called back from inside its own
-// call.
+// as the VST3 contract has them: what cannot be applied is refused and what
+// cannot be read gets silence.
 namespace
 {
 using namespace Steinberg;
@@ -258,94 +252,4 @@ TEST_F(BundleHostContract, HostTextsGiveFiniteValuesAndGainsReadDecibels)
     }
 }
 
-// A host that takes its own lock around each call into the plug-in, and again
-// in restartComponent, as Ardour 7 does: a restart from inside the state call
-// would wait on that lock for ever, so the stand-in counts it instead.
-class SerialisingHost : public Vst::IComponentHandler
-{
-public:
-    explicit SerialisingHost(Vst::IEditController& controllerToAsk) : controller(controllerToAsk) {}
-    virtual ~SerialisingHost() = default;
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
-
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        if (insideCall && std::this_thread::get_id() == callingThread)
-        {
-            // The host's own call is still running on this thread: a real
-            // host would wait here for ever.
-            restartsInsideTheHostsCall += 1;
-            return kResultOk;
-        }
-        const std::lock_guard<std::mutex> lock(callLock);
-        if ((flags & Vst::kParamValuesChanged) != 0)
-            wetSeen = controller.getParamNormalized(wetId);
-        restarts += 1;
-        return kResultOk;
-    }
-
-    // Runs a call into the plug-in with the host's lock held.
-    template <typename Call> auto call(Call&& intoThePlugin)
-    {
-        const std::lock_guard<std::mutex> lock(callLock);
-        callingThread = std::this_thread::get_id();
-        insideCall = true;
-        const auto result = intoThePlugin();
-        insideCall = false;
-        return result;
-    }
-
-    Vst::IEditController& controller;
-    Vst::ParamID wetId = 0;
-    std::mutex callLock;
-    std::atomic<bool> insideCall{false};
-    std::thread::id callingThread;
-    std::atomic<int> restarts{0}, restartsInsideTheHostsCall{0};
-    std::atomic<Vst::ParamValue> wetSeen{-1.0};
-};
-
-TEST_F(BundleHostContract, AStateLoadTellsTheHostOnlyAfterItsCallReturns)
-{
-    raw_vst3::ConnectedController connected(*fresh);
-    ASSERT_TRUE(connected.isValid());
-    auto& controller = connected.get();
-    SerialisingHost host(controller);
-    host.wetId = static_cast<Vst::ParamID>(bundle_host::vst3IdFor("wet").getIntValue());
-    ASSERT_EQ(controller.setComponentHandler(&host), kResultOk);
-
-    // A state with "wet" at 0.25, handed to the component and then to the
-    // controller, as a host loading a preset of its own does.
-    const auto blob = stateBlobWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Wendrosil><PARAM id=\"wet\" "
-                                    "value=\"0.25\"/></Wendrosil>");
-    raw_vst3::StateStream componentStream(blob);
-    ASSERT_EQ(host.call([&] { return fresh->getComponent().setState(&componentStream); }), kResultOk);
-    raw_vst3::StateStream controllerStream(blob);
-    host.call([&] { return controller.setComponentState(&controllerStream); });
-
-    EXPECT_EQ(host.restartsInsideTheHostsCall.load(), 0);
-    ASSERT_TRUE(wait_for::pumpUntil([&] { return host.restarts.load() > 0; }))
-        << "the host never heard of the new values";
-    EXPECT_EQ(host.restartsInsideTheHostsCall.load(), 0);
-    EXPECT_EQ(host.wetSeen.load(), controller.getParamNormalized(host.wetId));
-    EXPECT_NE(host.wetSeen.load(), -1.0);
-
-    controller.setComponentHandler(nullptr);
-}
 } // namespace

@@ -1,0 +1,270 @@
+#include "support/BundleHost.h"
+#include "support/HostFrame.h"
+#include "support/RawVst3.h"
+#include "support/StateBlob.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+// The plug-in's view embedded in a window of a host that is no JUCE program,
+// as GTK hosts embed it: the host owns the parent window and the process's X
+// error handler, treats every X error as fatal, and may destroy its windows
+// whenever the user closes them.
+namespace
+{
+using namespace Steinberg;
+
+// GTK's handler ends the host at any X error. This one counts them, on every
+// connection but the host's own: the host makes no request that fails.
+std::atomic<int> g_pluginErrors{0};
+Display* g_hostDisplay = nullptr;
+
+int countingErrorHandler(Display* display, XErrorEvent*)
+{
+    if (display != g_hostDisplay)
+        g_pluginErrors += 1;
+    return 0;
+}
+
+Window viewWindowIn(Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return 0;
+    const auto child = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree(children);
+    return child;
+}
+
+void sendXEmbed(Display* display, Window to, long message, long detail)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = to;
+    event.xclient.message_type = XInternAtom(display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    event.xclient.data.l[3] = detail;
+    XSendEvent(display, to, False, NoEventMask, &event);
+}
+
+constexpr long c_xembedEmbeddedNotify = 0;
+constexpr long c_xembedFocusIn = 4;
+constexpr long c_xembedFocusOut = 5;
+
+// The view opens in a host window, takes XEmbed focus messages, and the host
+// destroys its window before it closes the view, again and again: the host's
+// error handler never hears of the plug-in's requests about windows that are
+// gone.
+TEST(BundleHostWindow, TheHostDestroyingItsWindowsRaisesNoErrorInTheHost)
+{
+    Display* host = XOpenDisplay(nullptr);
+    ASSERT_NE(host, nullptr);
+    g_hostDisplay = host;
+    const auto previousHandler = XSetErrorHandler(countingErrorHandler);
+
+    auto hosted = bundle_host::load();
+    ASSERT_NE(hosted, nullptr);
+    raw_vst3::FreshComponent fresh(bundle_host::bundlePath());
+    ASSERT_TRUE(fresh.isValid());
+    raw_vst3::ConnectedController controller(fresh);
+    ASSERT_TRUE(controller.isValid());
+    raw_vst3::HostFrame frame;
+
+    constexpr int cycles = 12;
+    int viewsSeen = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const auto parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 400, 300, 0, 0, 0);
+        XMapWindow(host, parent);
+        XSync(host, False);
+
+        auto* view = controller.get().createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+        Window viewWindow = 0;
+        for (int tries = 0; tries < 2000 && viewWindow == 0; ++tries)
+        {
+            frame.serve(5);
+            viewWindow = viewWindowIn(host, parent);
+        }
+        if (viewWindow != 0)
+        {
+            ++viewsSeen;
+            // The embedder announces itself and moves the focus in and out, as
+            // GTK's socket does; then the host's window goes.
+            sendXEmbed(host, viewWindow, c_xembedEmbeddedNotify, static_cast<long>(parent));
+            sendXEmbed(host, viewWindow, c_xembedFocusIn, 0);
+            sendXEmbed(host, viewWindow, c_xembedFocusOut, 0);
+            sendXEmbed(host, viewWindow, c_xembedFocusIn, 0);
+            if (cycle % 2 == 1)
+            {
+                // An embedder that names a window which is already gone.
+                const auto gone = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1, 1, 0, 0, 0);
+                XDestroyWindow(host, gone);
+                sendXEmbed(host, viewWindow, c_xembedEmbeddedNotify, static_cast<long>(gone));
+            }
+            XSync(host, False);
+        }
+        frame.serve(cycle % 3 == 0 ? 0 : 20);
+
+        XDestroyWindow(host, parent);
+        XSync(host, False);
+        frame.serve(cycle % 2 == 0 ? 0 : 20);
+
+        view->removed();
+        view->release();
+        frame.serve(20);
+    }
+    frame.serve(50);
+
+    EXPECT_EQ(viewsSeen, cycles) << "the view's window did not appear in the host's";
+    EXPECT_EQ(g_pluginErrors.load(), 0) << "X errors reached the host's handler";
+    XSetErrorHandler(previousHandler);
+    XCloseDisplay(host);
+    g_hostDisplay = nullptr;
+}
+// A host that takes its own lock around each call into the plug-in, and again
+// in restartComponent, as Ardour 7 does: a restart from inside the host's own
+// call would wait on that lock for ever, so the stand-in counts it instead. It
+// also counts restarts that come from a thread other than its own.
+class SerialisingHost : public Vst::IComponentHandler
+{
+public:
+    explicit SerialisingHost(Vst::IEditController& controllerToAsk) : controller(controllerToAsk) {}
+    virtual ~SerialisingHost() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if (std::this_thread::get_id() != hostThread)
+        {
+            restartsFromElsewhere += 1;
+            return kResultOk;
+        }
+        if (insideCall)
+        {
+            restartsInsideTheHostsCall += 1;
+            return kResultOk;
+        }
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            wetSeen = controller.getParamNormalized(wetId);
+        restarts += 1;
+        return kResultOk;
+    }
+
+    // Runs a call into the plug-in as the host's own call.
+    template <typename Call> void call(Call&& intoThePlugin)
+    {
+        insideCall = true;
+        intoThePlugin();
+        insideCall = false;
+    }
+
+    Vst::IEditController& controller;
+    const std::thread::id hostThread = std::this_thread::get_id();
+    Vst::ParamID wetId = 0;
+    bool insideCall = false;
+    int restarts = 0, restartsInsideTheHostsCall = 0;
+    std::atomic<int> restartsFromElsewhere{0};
+    Vst::ParamValue wetSeen = -1.0;
+};
+
+// Loads a state with "wet" at `wet` as a host loading a preset of its own
+// does: into the component, then into the controller.
+void loadState(SerialisingHost& host, Vst::IComponent& component, Vst::IEditController& controller,
+               double wet)
+{
+    const auto blob =
+        stateBlobWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Wendrosil><PARAM id=\"wet\" value=\"" +
+                      std::to_string(wet) + "\"/></Wendrosil>");
+    raw_vst3::StateStream componentStream(blob);
+    raw_vst3::StateStream controllerStream(blob);
+    host.call(
+        [&]
+        {
+            component.setState(&componentStream);
+            controller.setComponentState(&controllerStream);
+        });
+}
+
+// The host hears of the values a state load brought only once its call has
+// returned, and only on its own thread: from its run loop once it has lent
+// the plug-in one, not at all before (it made the call, it reads the values).
+TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
+{
+    auto hosted = bundle_host::load();
+    ASSERT_NE(hosted, nullptr);
+    raw_vst3::FreshComponent fresh(bundle_host::bundlePath());
+    ASSERT_TRUE(fresh.isValid());
+    raw_vst3::ConnectedController connected(fresh);
+    ASSERT_TRUE(connected.isValid());
+    auto& controller = connected.get();
+    SerialisingHost host(controller);
+    host.wetId = static_cast<Vst::ParamID>(bundle_host::vst3IdFor("wet").getIntValue());
+    ASSERT_EQ(controller.setComponentHandler(&host), kResultOk);
+
+    // No view yet, so no run loop of the host's.
+    loadState(host, fresh.getComponent(), controller, 0.25);
+    EXPECT_EQ(host.restartsInsideTheHostsCall, 0);
+
+    // With the view open in the host's window, the plug-in's messages come
+    // through the host's run loop.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    raw_vst3::HostFrame frame;
+    auto* view = controller.createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.serve(50);
+
+    loadState(host, fresh.getComponent(), controller, 0.5);
+    EXPECT_EQ(host.restartsInsideTheHostsCall, 0);
+    EXPECT_TRUE(frame.serveUntil([&] { return host.restarts > 0; }))
+        << "the host never heard of the new values";
+    EXPECT_EQ(host.restartsInsideTheHostsCall, 0);
+    EXPECT_EQ(host.wetSeen, controller.getParamNormalized(host.wetId));
+    EXPECT_NE(host.wetSeen, -1.0);
+    EXPECT_EQ(host.restartsFromElsewhere.load(), 0);
+
+    view->removed();
+    view->release();
+    controller.setComponentHandler(nullptr);
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+} // namespace
