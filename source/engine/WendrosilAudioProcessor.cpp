@@ -481,7 +481,9 @@ void WendrosilAudioProcessor::updateVolumeMeters(int firstIndex, const juce::Aud
 double WendrosilAudioProcessor::getTailLengthSeconds() const
 {
     // At a rate the chain is not built for the input passes through: no tail.
-    return kivo::isSupportedSampleRate(getSampleRate()) ? c_tailLengthSeconds : 0.0;
+    // Before any rate is set, the tail is the longest the settings can give.
+    const auto rate = getSampleRate();
+    return rate == 0.0 || kivo::isSupportedSampleRate(rate) ? c_tailLengthSeconds : 0.0;
 }
 
 bool WendrosilAudioProcessor::acceptsMidi() const
