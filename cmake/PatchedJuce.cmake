@@ -15,7 +15,8 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-popup-menu-prepared-bounds.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-long-blocks-in-pieces.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-state-trailer-size-checked.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-child-process-closes-once.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-child-process-closes-once.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-open-document-reaps-its-child.patch")
 
 find_file(WENDROSIL_SYSTEM_JUCE_CONFIG JUCEConfig.cmake
   PATHS ${CMAKE_SYSTEM_PREFIX_PATH}
