@@ -1,6 +1,7 @@
 #include "support/EditorHarness.h"
 
 #include "presets/PresetManager.h"
+#include "support/ChildProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,31 @@ TEST_F(AboutOverlay, ShowsThePictureTheVersionAndAnUnderlinedLinkInTheEmbeddedTy
     // The picture covers the window: the white interface no longer shows.
     const auto shown = harness.snapshot();
     EXPECT_NE(shown.getPixelAt(10, 450), juce::Colour(0xFFFFFFFF));
+}
+
+// The framework's own browser command opens the link; once it has run, no
+// child of the host's process is left behind, ended and unreaped.
+TEST(AboutOverlayLink, TheLinkLeavesNoChildProcessBehind)
+{
+    child_processes::StandInBrowser browser;
+    EditorHarness harness;
+    auto& about = harness.editor().aboutScreen;
+    harness.click(harness.centreOf(harness.editor().logoButton));
+    ASSERT_TRUE(about.isVisible());
+
+    const auto before = child_processes::ofThisProcess();
+    harness.click(harness.centreOf(about.websiteLink));
+    ASSERT_TRUE(EditorHarness::pumpUntil([&] { return browser.openedAddress().isNotEmpty(); }));
+    EXPECT_EQ(browser.openedAddress(), "https://korvanthel.example/");
+
+    // Whatever child of ours still runs is waited for, then none may be left.
+    const auto stillRunning = [&]
+    {
+        for (const auto& [pid, state] : child_processes::newSince(before, child_processes::ofThisProcess()))
+            if (state != 'Z')
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(EditorHarness::pumpUntil([&] { return !stillRunning(); }));
+    EXPECT_TRUE(child_processes::newSince(before, child_processes::ofThisProcess()).empty());
 }

@@ -446,7 +446,7 @@ TEST_F(PresetBar, SavingANewNameWritesListsAndMakesItCurrent)
     EditorHarness::pump(50);
     EXPECT_TRUE(dialog->nameEditor.hasKeyboardFocus(false));
 
-    typeText("Mellow");
+    typeText("  Mellow ");
     harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
     EditorHarness::pump(50);
 
@@ -490,6 +490,7 @@ TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
     };
     const Case cases[] = {
         {"", "Please enter a preset name."},
+        {"   ", "Please enter a preset name."},
         {"DEFAULT",
          "A factory preset named 'DEFAULT' already exists and cannot be overwritten. Please enter a "
          "different name."},
@@ -616,12 +617,14 @@ TEST_F(PresetBar, OverwritingInAnotherLetterCaseWritesTheListedPresetsFile)
     auto& wet = parameter(harness->processor(), "wet");
     wet.setValueNotifyingHost(wet.convertTo0to1(0.25f));
 
-    openSaveDialogWith("WARM");
+    // Spaces around the name do not make it another preset; the question
+    // names the preset as listed, whose file is written over.
+    openSaveDialogWith(" WARM  ");
     harness->click(c_saveButton);
     auto* box = openBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->messageLabel.getText(),
-              "A preset named 'WARM' already exists. Do you want to overwrite it?");
+              "A preset named 'Warm' already exists. Do you want to overwrite it?");
     ASSERT_EQ(box->buttons.size(), 2);
     EXPECT_EQ(box->buttons[0]->getBounds(), juce::Rectangle<int>(30, 184, 185, 30));
     EXPECT_EQ(box->buttons[1]->getBounds(), juce::Rectangle<int>(227, 184, 185, 30));
@@ -640,6 +643,7 @@ TEST_F(PresetBar, OverwritingInAnotherLetterCaseWritesTheListedPresetsFile)
     EXPECT_EQ(bar().saveDialog, nullptr);
 
     EXPECT_FALSE(juce::File(home.presetFolder().getFullPathName() + "/WARM.xml").exists());
+    EXPECT_FALSE(juce::File(home.presetFolder().getFullPathName() + "/ WARM  .xml").exists());
     EXPECT_EQ(home.presetFolder().findChildFiles(juce::File::findFiles, false, "*.xml").size(), 1);
     EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray({"Warm"}));
     EXPECT_EQ(manager().currentPreset.id, warmId);
@@ -695,12 +699,14 @@ TEST_F(PresetBar, AFailedSaveShowsTheWarningAndKeepsTheDialog)
         c.undo();
         EditorHarness::pump(50);
 
-        auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->getName(), "Problem whilst saving preset");
-        EXPECT_TRUE(alert->getDescription().startsWith("Problem whilst saving preset. " + c.message))
-            << alert->getDescription();
-        closeModalLeftovers();
+        auto* box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isCurrentlyModal());
+        EXPECT_EQ(box->titleLabel.getText(), "Problem whilst saving preset");
+        EXPECT_TRUE(box->messageLabel.getText().startsWith(c.message)) << box->messageLabel.getText();
+        waitPastDoubleClick();
+        harness->click(harness->centreOf(*box->buttons[0]));
+        ASSERT_EQ(openBox(), nullptr);
 
         ASSERT_NE(bar().saveDialog, nullptr);
         EXPECT_EQ(bar().saveDialog->nameEditor.getText(), name);
@@ -709,6 +715,165 @@ TEST_F(PresetBar, AFailedSaveShowsTheWarningAndKeepsTheDialog)
         EXPECT_EQ(manager().currentPreset.name, "Default");
         harness->click(c_cancelButton);
     }
+}
+
+// The case: a folder in the way of the preset's file. The warning
+// shows over the middle of the window, and once it is answered (by its button
+// or by Return) the name field has the keys again.
+TEST_F(PresetBar, AfterTheWarningOfAFailedSaveTheNameFieldHasTheKeys)
+{
+    home.presetFolder().getChildFile("Dir2.xml").getChildFile("inside").createDirectory();
+
+    for (const auto answeredByKey : {false, true})
+    {
+        SCOPED_TRACE(answeredByKey ? "Return" : "click");
+        openSaveDialogWith("Dir2");
+        harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+        harness->peer().handleKeyUpOrDown(false);
+        EditorHarness::pump(50);
+
+        auto* box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->titleLabel.getText(), "Problem whilst saving preset");
+        EXPECT_EQ(box->getBounds().getCentre(), editor().getLocalBounds().getCentre());
+        waitPastDoubleClick();
+        if (answeredByKey)
+            harness->keyPress(juce::KeyPress(juce::KeyPress::returnKey));
+        else
+            harness->click(harness->centreOf(*box->buttons[0]));
+        EditorHarness::pump(50);
+        ASSERT_EQ(openBox(), nullptr);
+        ASSERT_NE(bar().saveDialog, nullptr);
+
+        auto& field = bar().saveDialog->nameEditor;
+        field.moveCaretToEnd();
+        typeText("b");
+        EXPECT_EQ(field.getText(), "Dir2b");
+        harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EditorHarness::pump(50);
+        EXPECT_EQ(bar().saveDialog, nullptr);
+    }
+    EXPECT_TRUE(manager().userPresets.isEmpty());
+}
+
+// The overwrite question of the longest names shows whole: the box grows to
+// hold every line of it, the buttons below, all inside the window.
+TEST_F(PresetBar, TheOverwriteQuestionOfALongNameShowsWhole)
+{
+    const auto words = juce::String::repeatedString("Long Name ", 12) + "Gamma123";
+    const auto oneWord = juce::String::repeatedString("W", 128);
+    for (const auto& name : {words, oneWord})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.length(), 128);
+        writePreset(name, {});
+        openSaveDialogWith(name.toLowerCase());
+        harness->click(c_saveButton);
+        auto* box = openBox();
+        ASSERT_NE(box, nullptr);
+        const auto& message = box->messageLabel;
+        EXPECT_EQ(message.getText(),
+                  "A preset named '" + name + "' already exists. Do you want to overwrite it?");
+        // The height its lines take, wrapped at the label's width.
+        juce::GlyphArrangement lines;
+        lines.addJustifiedText(message.getFont(), message.getText(), 0.0f, 0.0f,
+                               static_cast<float>(message.getWidth()), juce::Justification::centred);
+        EXPECT_GE(static_cast<float>(message.getHeight()), lines.getBoundingBox(0, -1, true).getBottom());
+        EXPECT_GT(message.getHeight(), 70);
+        EXPECT_LE(message.getBottom() + 30, box->buttons[0]->getY());
+        EXPECT_TRUE(editor().getLocalBounds().contains(box->getBounds()));
+        EXPECT_EQ(box->getBounds().getCentre(), editor().getLocalBounds().getCentre());
+
+        waitPastDoubleClick();
+        harness->click(harness->centreOf(*box->buttons[1]));
+        ASSERT_EQ(openBox(), nullptr);
+        harness->click(c_cancelButton);
+    }
+}
+
+// However long the name, " *" follows it once the preset is modified: a name
+// too long for the bar ends in an ellipsis before the marker.
+TEST_F(PresetBar, TheModifiedMarkerShowsAfterNamesOfAnyLength)
+{
+    const auto barImage = [this] { return harness->snapshot().getClippedImage({704, 26, 307, 30}); };
+    harness->mouseMove({500.0f, 150.0f});
+    auto& wet = parameter(harness->processor(), "wet");
+
+    for (const auto& name : juce::StringArray{"Short", "Kick Drum Loops Subtle (Drums)",
+                                              juce::String::repeatedString("Endless ", 16).trim()})
+    {
+        SCOPED_TRACE(name);
+        writePreset(name, {});
+        manager().setCurrentPreset(manager().findPreset(name).id);
+        EditorHarness::pump(50);
+        ASSERT_FALSE(manager().isModified);
+        const auto clean = barImage();
+
+        wet.setValueNotifyingHost(wet.getValue() > 0.5f ? 0.1f : 0.9f);
+        EditorHarness::pump(100);
+        ASSERT_TRUE(manager().isModified);
+        EXPECT_FALSE(EditorHarness::sameImages(barImage(), clean)) << "the marker shows";
+    }
+}
+
+// The list opens with the current preset's row in view, clear of the scroll
+// arrows, from the name and from the search alike.
+TEST_F(PresetBar, TheListOpensWithTheCurrentPresetInView)
+{
+    harness->click(c_previous); // the last factory preset, below the fold
+    const auto current = manager().currentPreset.name;
+    ASSERT_EQ(current, "Vocal Wetter (Vocals)");
+
+    for (const auto opener : {c_name, c_search})
+    {
+        harness->click(opener);
+        EditorHarness::pump(50);
+        ASSERT_EQ(visibleLists().size(), 1);
+        const auto listHeight = static_cast<float>(visibleLists()[0]->getHeight());
+        const auto rowTop = rowPoint(current, 100.0f).y - 13.0f - 56.0f;
+        EXPECT_GE(rowTop, 24.0f);
+        // Scrolled to its end, the list shows no bottom arrow.
+        EXPECT_LE(rowTop + 26.0f, listHeight - 2.0f);
+        harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EditorHarness::pump(50);
+        ASSERT_TRUE(visibleLists().isEmpty());
+    }
+}
+
+// Where the bottom scroll arrow shows, no row shows beneath it and none
+// lights up under the pointer: the strip looks the same whatever row lies
+// under it, and the pointer on it tints nothing.
+TEST_F(PresetBar, TheBottomScrollArrowCoversNoRowThatLooksClickable)
+{
+    harness->click(c_name);
+    ASSERT_EQ(visibleLists().size(), 1);
+    const auto list = visibleLists()[0]->getBounds();
+    const auto strip = list.withTop(list.getBottom() - 24);
+    const auto onArrow =
+        juce::Point<float>(static_cast<float>(list.getX() + 150), static_cast<float>(list.getBottom() - 12));
+    const auto hasTint = [](const juce::Image& image)
+    {
+        const auto tint = juce::Colour(0xFF53229A).interpolatedWith(juce::Colours::white, 0.9f);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y) == tint)
+                    return true;
+        return false;
+    };
+
+    // The framework scrolls at once when the pointer reaches the arrow; the
+    // picture is taken before it scrolls on.
+    harness->mouseMove(onArrow);
+    const auto first = harness->snapshot();
+    EXPECT_FALSE(hasTint(first.getClippedImage(list)));
+
+    harness->wheel(list.getCentre().toFloat(), -50.0f / 256.0f);
+    harness->mouseMove(onArrow);
+    const auto second = harness->snapshot();
+    EXPECT_FALSE(hasTint(second.getClippedImage(list)));
+    EXPECT_TRUE(EditorHarness::sameImages(first.getClippedImage(strip), second.getClippedImage(strip)));
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EditorHarness::pump(50);
 }
 
 TEST_F(PresetBar, ADoubleClickOnSaveOverAnExistingNameLeavesTheQuestionOpen)

@@ -11,6 +11,8 @@ constexpr int c_titleHeight = 24;
 constexpr int c_buttonHeight = 30;
 constexpr int c_buttonGap = 12;
 constexpr int c_minimumButtonWidth = 146;
+// The message's height in a box of the usual size.
+constexpr int c_messageHeight = c_boxHeight - 4 * c_inset - c_titleHeight - c_buttonHeight;
 
 const juce::Colour c_titleColour(0xFF53229A);
 
@@ -34,7 +36,7 @@ void DialogBox::showModal(juce::Component& parent, const juce::String& title, co
 
 DialogBox::DialogBox(juce::Component& parentToUse, const juce::String& title, const juce::String& message,
                      const juce::StringArray& buttonTexts, Callback callback, ShownBy shownBy)
-    : parent(parentToUse), focusBefore(juce::Component::getCurrentlyFocusedComponent()),
+    : parent(parentToUse), focusBefore(focusToRestoreAfterwards()),
       shownAt(juce::Time::getMillisecondCounter()), keyReleasedSinceShown(shownBy == ShownBy::mouse)
 {
     setOpaque(false);
@@ -67,8 +69,12 @@ DialogBox::DialogBox(juce::Component& parentToUse, const juce::String& title, co
         addAndMakeVisible(button);
     }
 
-    setBounds(parent.getWidth() / 2 - c_boxWidth / 2, parent.getHeight() / 2 - c_boxHeight / 2, c_boxWidth,
-              c_boxHeight);
+    // A message longer than the usual lines makes the box taller, up to the
+    // parent's height, so that all of it shows.
+    const auto extra = juce::jmax(0, messageLabel.heightFor(c_boxWidth - 2 * c_inset) - c_messageHeight);
+    const auto height = juce::jmin(c_boxHeight + extra, juce::jmax(c_boxHeight, parent.getHeight()));
+    setBounds(parent.getWidth() / 2 - c_boxWidth / 2, parent.getHeight() / 2 - height / 2, c_boxWidth,
+              height);
     parent.addAndMakeVisible(this);
     parent.addComponentListener(this);
 }
@@ -98,9 +104,24 @@ void DialogBox::clickButton(int index, const Callback& callback)
         delete box;
 
     // The keys go back where they went before the box took them, unless the
-    // callback closed that too.
+    // callback closed that too, or showed another box, which keeps them.
     if (auto* focus = focusToRestore.getComponent(); focus != nullptr && focus->isShowing())
-        focus->grabKeyboardFocus();
+    {
+        if (!focus->isCurrentlyBlockedByAnotherModalComponent())
+            focus->grabKeyboardFocus();
+        else if (auto* box = dynamic_cast<DialogBox*>(juce::Component::getCurrentlyModalComponent()))
+            box->grabKeyboardFocus();
+    }
+}
+
+juce::Component* DialogBox::focusToRestoreAfterwards()
+{
+    // A box shown from another box's callback hands the keys back to where
+    // they were before the first box, which is about to go.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (auto* box = dynamic_cast<DialogBox*>(focused))
+        return box->focusBefore.getComponent();
+    return focused;
 }
 
 bool DialogBox::isTooEarly(const juce::MouseEvent& e) const
@@ -190,6 +211,29 @@ void DialogBox::resized()
 void DialogBox::paint(juce::Graphics& g)
 {
     DialogStyle::paintPanel(g, getLocalBounds().toFloat());
+}
+
+juce::GlyphArrangement DialogBox::MessageLabel::layOut(int width) const
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText(getFont(), getText(), 0.0f, 0.0f, static_cast<float>(width),
+                            juce::Justification::horizontallyCentred);
+    return glyphs;
+}
+
+int DialogBox::MessageLabel::heightFor(int width) const
+{
+    return static_cast<int>(std::ceil(layOut(width).getBoundingBox(0, -1, true).getBottom()));
+}
+
+void DialogBox::MessageLabel::paint(juce::Graphics& g)
+{
+    auto glyphs = layOut(getWidth());
+    const auto bounds = glyphs.getBoundingBox(0, -1, true);
+    glyphs.moveRangeOfGlyphs(0, -1, 0.0f,
+                             (static_cast<float>(getHeight()) - bounds.getHeight()) * 0.5f - bounds.getY());
+    g.setColour(findColour(juce::Label::textColourId));
+    glyphs.draw(g);
 }
 
 void DialogBox::componentBeingDeleted(juce::Component& component)

@@ -23,6 +23,19 @@
 class DialogBox : public juce::Component, private juce::ComponentListener
 {
 public:
+    // The message: wrapped at word breaks (inside a word too long for a line)
+    // over as many lines as it takes, never squeezed or cut short.
+    class MessageLabel : public juce::Label
+    {
+    public:
+        void paint(juce::Graphics& g) override;
+        // The height the whole text takes at this width.
+        int heightFor(int width) const;
+
+    private:
+        juce::GlyphArrangement layOut(int width) const;
+    };
+
     using Callback = std::function<void(int buttonIndex)>;
 
     // Shows a box over `parent` and makes it modal; returns at once. An empty
@@ -51,13 +64,14 @@ public:
     LookAndFeel lookAndFeel;
     juce::Component& parent;
     juce::Label titleLabel;
-    juce::Label messageLabel;
+    MessageLabel messageLabel;
     juce::OwnedArray<juce::TextButton> buttons;
 
 private:
     void componentBeingDeleted(juce::Component& component) override;
     bool isTooEarly(const juce::MouseEvent& e) const;
     void clickButton(int index, const Callback& callback);
+    static juce::Component* focusToRestoreAfterwards();
 
     // What had the keyboard focus when the box took it.
     SafePointer<juce::Component> focusBefore;

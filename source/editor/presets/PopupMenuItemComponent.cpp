@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -90,40 +91,64 @@ void PopupMenuItemComponent::setDeleteArmed(bool shouldBeArmed)
 
 void PopupMenuItemComponent::mouseMove(const juce::MouseEvent& e)
 {
+    updateArrowHover(e.position);
     if (e.position.x > c_deleteCellEnd)
         setDeleteArmed(false);
 }
 
-void PopupMenuItemComponent::mouseEnter(const juce::MouseEvent&)
+void PopupMenuItemComponent::mouseEnter(const juce::MouseEvent& e)
 {
+    pointerUnderArrow = isUnderScrollArrow(e.position);
     setDeleteArmed(false);
 }
 
 void PopupMenuItemComponent::mouseExit(const juce::MouseEvent&)
 {
+    pointerUnderArrow = false;
     setDeleteArmed(false);
 }
 
-bool PopupMenuItemComponent::isUnderScrollArrow(juce::Point<float> position) const
+juce::RectangleList<int> PopupMenuItemComponent::scrollArrowAreas() const
 {
     auto* itemComponent = getParentComponent();
     auto* window = itemComponent != nullptr ? itemComponent->getParentComponent() : nullptr;
     if (window == nullptr)
-        return false;
+        return {};
 
     // An arrow shows while rows lie beyond that edge of the list.
     auto top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
-    for (const auto* item : window->getChildren())
+    for (const auto* listItem : window->getChildren())
     {
-        top = juce::jmin(top, item->getY());
-        bottom = juce::jmax(bottom, item->getBottom());
+        top = juce::jmin(top, listItem->getY());
+        bottom = juce::jmax(bottom, listItem->getBottom());
     }
 
     const auto border = getLookAndFeel().getPopupMenuBorderSize();
-    const auto y = window->getLocalPoint(this, position).y;
-    const auto height = static_cast<float>(window->getHeight());
-    return (top < border && y < static_cast<float>(c_scrollArrowHeight)) ||
-           (bottom > window->getHeight() - border && y > height - static_cast<float>(c_scrollArrowHeight));
+    const auto strip = window->getLocalBounds().withHeight(c_scrollArrowHeight);
+    juce::RectangleList<int> areas;
+    if (top < border)
+        areas.add(getLocalArea(window, strip));
+    if (bottom > window->getHeight() - border)
+        areas.add(getLocalArea(window, strip.withY(window->getHeight() - c_scrollArrowHeight)));
+    return areas;
+}
+
+bool PopupMenuItemComponent::isUnderScrollArrow(juce::Point<float> position) const
+{
+    const auto areas = scrollArrowAreas();
+    for (const auto& area : areas)
+        if (area.toFloat().contains(position))
+            return true;
+    return false;
+}
+
+void PopupMenuItemComponent::updateArrowHover(juce::Point<float> position)
+{
+    // The framework highlights the row under the pointer also where an arrow
+    // covers it; there the row is not to be chosen, so it must not look so.
+    const auto underArrow = isUnderScrollArrow(position);
+    if (std::exchange(pointerUnderArrow, underArrow) != underArrow)
+        repaint();
 }
 
 void PopupMenuItemComponent::mouseDown(const juce::MouseEvent& e)
@@ -198,6 +223,10 @@ void PopupMenuItemComponent::clipToList(juce::Graphics& g)
                              static_cast<float>(juce::jmax(0, r.getWidth() - 2 * b)),
                              static_cast<float>(height), c_listCornerRadius - static_cast<float>(b));
     g.reduceClipRegion(clip);
+
+    // What an arrow covers is the arrow's: the row does not show there.
+    for (const auto& area : scrollArrowAreas())
+        g.excludeClipRegion(area);
 }
 
 void PopupMenuItemComponent::paint(juce::Graphics& g)
@@ -215,7 +244,7 @@ void PopupMenuItemComponent::paint(juce::Graphics& g)
         iconColour = juce::Colours::white;
         textColour = juce::Colours::white;
     }
-    else if (isItemHighlighted())
+    else if (isItemHighlighted() && !isUnderScrollArrow(getMouseXYRelative().toFloat()))
     {
         g.setColour(hoverTint());
         g.fillRoundedRectangle(bounds.toFloat(), c_rowCornerRadius);

@@ -42,8 +42,14 @@ public:
 
 private:
     void setDeleteArmed(bool shouldBeArmed);
+    // The strips of the list where its scroll arrows show, in the row's coordinates.
+    juce::RectangleList<int> scrollArrowAreas() const;
     bool isUnderScrollArrow(juce::Point<float> position) const;
+    void updateArrowHover(juce::Point<float> position);
     void clipToList(juce::Graphics& g);
+
+    // The pointer rests on this row where a scroll arrow covers it.
+    bool pointerUnderArrow = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PopupMenuItemComponent)
 };

@@ -8,6 +8,7 @@
 #include "presets/PresetManager.h"
 #include "support/SafeAsync.h"
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 
@@ -21,6 +22,9 @@ constexpr int c_arrowCellWidth = 30;
 constexpr int c_searchCellWidth = 30;
 constexpr int c_saveCellWidth = 40;
 constexpr int c_nameTextX = 70;
+// How far from the list's lower edge a row must end to be fully in view: the
+// framework's scroll arrow covers that strip.
+constexpr int c_listEdgeMargin = 24;
 
 const juce::Colour c_purple(0xFF53229A);
 const juce::Colour c_separatorColour(0x1A000000);
@@ -196,6 +200,7 @@ void PresetComponent::mouseDown(const juce::MouseEvent& e)
     case Name:
         populateList();
         showPopupMenu();
+        bringCurrentRowIntoView();
         break;
     case Search:
         openSearch();
@@ -255,6 +260,7 @@ void PresetComponent::openSearch()
     populateList();
     searchField.setVisible(true);
     showPopupMenu();
+    bringCurrentRowIntoView();
     enterModalState(true);
     searchField.grabKeyboardFocus();
     repaint();
@@ -357,19 +363,40 @@ void PresetComponent::paint(juce::Graphics& g)
         g.fillRect(nameCell);
     }
 
-    juce::String text;
+    const juce::Rectangle<int> textArea(c_nameTextX, 0, juce::jmax(0, nameCell.getWidth() - 20), h);
+    g.setColour(c_purple);
+    g.setFont(lookAndFeel.getPopupMenuFont());
     if (searchField.isVisible())
-        text = searchField.getTotalNumChars() == 0 ? c_searchPlaceholder : juce::String();
-    else
-        text = presetManager.currentPreset.name + (presetManager.isModified ? " *" : "");
-
-    if (text.isNotEmpty())
     {
-        g.setColour(c_purple);
-        g.setFont(lookAndFeel.getPopupMenuFont());
-        g.drawText(text, juce::Rectangle<int>(c_nameTextX, 0, juce::jmax(0, nameCell.getWidth() - 20), h),
-                   juce::Justification::centredLeft, true);
+        if (searchField.getTotalNumChars() == 0)
+            g.drawText(c_searchPlaceholder, textArea, juce::Justification::centredLeft, true);
     }
+    else
+    {
+        drawPresetName(g, textArea);
+    }
+}
+
+void PresetComponent::drawPresetName(juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    const auto& name = presetManager.currentPreset.name;
+    if (!presetManager.isModified)
+    {
+        g.drawText(name, area, juce::Justification::centredLeft, true);
+        return;
+    }
+
+    // The marker always shows: a name too long for the cell gives way to it,
+    // ending in an ellipsis before it.
+    const auto marker = juce::String(" *");
+    const auto font = g.getCurrentFont();
+    const auto markerWidth = juce::roundToInt(std::ceil(font.getStringWidthFloat(marker)));
+    const auto nameWidth = juce::roundToInt(std::ceil(font.getStringWidthFloat(name)));
+    auto nameArea = area.withTrimmedRight(markerWidth);
+    nameArea.setWidth(juce::jmin(nameArea.getWidth(), nameWidth));
+    g.drawText(name, nameArea, juce::Justification::centredLeft, true);
+    g.drawText(marker, area.withLeft(nameArea.getRight()).withWidth(markerWidth),
+               juce::Justification::centredLeft, false);
 }
 
 void PresetComponent::populateList()
@@ -478,6 +505,30 @@ int PresetComponent::scrollOffsetOf(const juce::Component& list) const
     for (const auto* item : list.getChildren())
         top = juce::jmin(top, item->getY());
     return list.getNumChildComponents() > 0 ? list.getLookAndFeel().getPopupMenuBorderSize() - top : 0;
+}
+
+void PresetComponent::bringCurrentRowIntoView()
+{
+    auto* list = openList.getComponent();
+    if (list == nullptr)
+        return;
+
+    // The rows lie in item components, the list window's children; the rows
+    // near its edges may lie under the scroll arrows, so the current one is
+    // brought to the middle when it is not well inside.
+    for (const auto* item : list->getChildren())
+    {
+        for (const auto* child : item->getChildren())
+        {
+            const auto* row = dynamic_cast<const PopupMenuItemComponent*>(child);
+            if (row == nullptr || !row->isCurrentPreset)
+                continue;
+
+            if (item->getBottom() > list->getHeight() - c_listEdgeMargin)
+                scrollListBy(item->getBounds().getCentreY() - list->getHeight() / 2);
+            return;
+        }
+    }
 }
 
 void PresetComponent::scrollListBy(int pixels)

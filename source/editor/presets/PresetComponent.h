@@ -65,6 +65,8 @@ public:
 
 private:
     void setHoveredRegion(juce::Point<float> position);
+    // The current preset's name, and " *" after it when it is modified.
+    void drawPresetName(juce::Graphics& g, juce::Rectangle<int> area) const;
     void stepPreset(int offset);
     // Shows a failed load or favourite change in a message box over the editor.
     void showFailure(const juce::String& title, const PresetException& failure);
@@ -76,6 +78,8 @@ private:
     // the open list that far from its top.
     int scrollOffsetOf(const juce::Component& list) const;
     void scrollListBy(int pixels);
+    // Scrolls the open list so that the current preset's row shows.
+    void bringCurrentRowIntoView();
     void onListResult(int result, int generation);
     juce::Component* findEditor() const;
 

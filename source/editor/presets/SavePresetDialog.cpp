@@ -153,9 +153,16 @@ void SavePresetDialog::saveBy(DialogBox::ShownBy trigger)
     onSaveButtonClicked();
 }
 
+juce::String SavePresetDialog::enteredName() const
+{
+    // Spaces around a name would save a preset that looks like another, or
+    // like no name at all.
+    return nameEditor.getText().trim();
+}
+
 void SavePresetDialog::onSaveButtonClicked()
 {
-    const auto name = nameEditor.getText();
+    const auto name = enteredName();
     auto& manager = presetComponent.presetManager;
 
     // Names compare ignoring case, so "DEFAULT" is the factory preset.
@@ -170,7 +177,8 @@ void SavePresetDialog::onSaveButtonClicked()
 
     if (existing.id != 0)
     {
-        showMessage("A preset named '" + name + "' already exists. Do you want to overwrite it?",
+        // Named as listed: that preset's file is the one written over.
+        showMessage("A preset named '" + existing.name + "' already exists. Do you want to overwrite it?",
                     {"YES", "NO"},
                     [dialog = SafePointer<SavePresetDialog>(this)](int buttonIndex)
                     {
@@ -224,14 +232,16 @@ void SavePresetDialog::doSave()
 {
     try
     {
-        writePresetAndMakeCurrent(nameEditor.getText());
+        writePresetAndMakeCurrent(enteredName());
     }
     catch (const PresetException& failure)
     {
-        // The message, not what(): what() is UTF-8 bytes, which a juce::String
-        // made from a char pointer would take as one character each.
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
-                                               "Problem whilst saving preset", failure.message);
+        // Over the window, in the plug-in's own box, which hands the keys back
+        // to the name field when it closes. The message, not what(): what() is
+        // UTF-8 bytes, which a juce::String made from a char pointer would take
+        // as one character each.
+        DialogBox::showModal(parent, "Problem whilst saving preset", failure.message, {"OK"}, nullptr,
+                             saveTrigger);
         return;
     }
 

@@ -36,6 +36,8 @@ private:
     // Why a name (not empty, not listed yet) cannot be a preset file's name;
     // empty when it can.
     static juce::String refusalOfFileName(const juce::String& name);
+    // The name as it will be saved: the field's text without surrounding spaces.
+    juce::String enteredName() const;
     void showMessage(const juce::String& message, const juce::StringArray& buttonTexts,
                      std::function<void(int)> callback);
     void writePresetAndMakeCurrent(const juce::String& name);
