@@ -209,6 +209,14 @@ TEST_F(UnchangedEdits, ACurveHandleTellsOnlyWhatADragOrResetMoves)
          placeHandle,
          [&] { harness.drag(handle(), handle() + juce::Point<float>(0.0f, -40.0f)); },
          {{&gain, c_someEdits}}},
+        {"a vertical drag pressed beside the handle's centre",
+         placeHandle,
+         [&]
+         {
+             const auto beside = handle() + juce::Point<float>(3.0f, 0.0f);
+             harness.drag(beside, beside + juce::Point<float>(0.0f, -40.0f));
+         },
+         {{&gain, c_someEdits}}},
         {"a horizontal drag",
          placeHandle,
          [&] { harness.drag(handle(), handle() + juce::Point<float>(60.0f, 0.0f)); },
