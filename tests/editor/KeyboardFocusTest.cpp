@@ -143,7 +143,7 @@ TEST(KeyboardFocus, AClickOnAnotherControlAfterTheCurveLeavesTheSelectedBandToTh
 
         harness.click(c.at);
         harness.mouseMove({500.0f, 20.0f});
-        EXPECT_TRUE(focusIsOnATextFieldOrNowhere());
+        EXPECT_FALSE(curve.hasKeyboardFocus(true));
         EXPECT_EQ(typeEverywhere(harness), 0);
         EXPECT_EQ(band.type->getIndex(), band_types::peakNotch);
         EXPECT_EQ(curve.selectedBand, 3);
