@@ -785,6 +785,22 @@ TEST_F(CurvePainting, AtEveryRateTheHandleAndTheCurveShowTheBandWhereItSounds)
             harness.click(plotPoint(setTo, 12.0f));
             EXPECT_EQ(curve().selectedBand, -1) << "nothing is drawn at the frequency set";
         }
+
+        // Beyond half the rate the plot shows the bare panel, even where a shelf
+        // ends high at half the rate: no curve, no fill.
+        setBand(0, highShelf, 1000.0f, 12.0f, 1.0f);
+        const auto image = settle();
+        if (nyquist < 19000.0)
+        {
+            const auto x = juce::roundToInt(
+                0.5f * (plotPoint(static_cast<float>(nyquist), 0.0f).x + plotPoint(20000.0f, 0.0f).x));
+            const auto bare = image.getPixelAt(x, juce::roundToInt(plotPoint(1000.0f, -15.0f).y));
+            for (const auto db : {-3.0f, -1.0f, 1.0f, 3.0f, 9.0f})
+            {
+                const auto shown = image.getPixelAt(x, juce::roundToInt(plotPoint(1000.0f, db).y));
+                EXPECT_LE(std::abs(shown.getBrightness() - bare.getBrightness()), 0.02f) << db << " dB";
+            }
+        }
     }
 }
 
