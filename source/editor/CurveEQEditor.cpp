@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -17,6 +18,9 @@ enum BandType
 constexpr int c_numTypes = 5; // the types a band cycles through: 1 to 5
 constexpr float c_hoverRadius = 11.0f;
 constexpr float c_handleDiameter = 11.0f;
+constexpr float c_handleOutlineWidth = 2.0f;
+// How far from its centre a handle is drawn, outline included.
+constexpr float c_handleReach = 0.5f * (c_handleDiameter + c_handleOutlineWidth);
 constexpr float c_selectionRingDiameter = 22.0f;
 constexpr float c_spectrumHalfLifeSeconds = 0.1f;
 
@@ -142,7 +146,11 @@ juce::Point<float> CurveEQEditor::getHandleCentre(int band) const noexcept
 {
     const auto plot = getPlotArea().toFloat();
     const auto& parameters = curveEQ.bandParameters[band];
-    const auto tx = limit01(curveEQ.frequencyRange.convertTo0to1(parameters.freq->get()));
+    // Drawn where the band sounds: the equaliser holds a band below the
+    // Nyquist frequency, which at rates under about 41 kHz lies inside the plot.
+    const auto heard = std::min(parameters.freq->get(), static_cast<float>(curveEQ.sampleRate) *
+                                                            CurveEQProcessor::c_highestFrequencyRatio);
+    const auto tx = limit01(curveEQ.frequencyRange.convertTo0to1(heard));
     const auto ty = limit01(curveEQ.gainRange.convertTo0to1(parameters.gain->get()));
     return {plot.getX() + tx * plot.getWidth(), plot.getY() + (1.0f - ty) * plot.getHeight()};
 }
@@ -152,12 +160,17 @@ int CurveEQEditor::findBandAt(juce::Point<float> position) const noexcept
     auto found = -1;
     auto bestDistance = 10000.0f;
 
-    for (int band = 0; band < c_numBands; ++band)
+    // The handles are drawn in band order, each over the ones before it. A
+    // pointer on a drawn handle takes the topmost one there; elsewhere the
+    // nearest handle within reach, and of equally near ones again the topmost.
+    for (int band = c_numBands; --band >= 0;)
     {
         if (!isBandActive(band))
             continue;
 
         const auto distance = position.getDistanceFrom(getHandleCentre(band));
+        if (distance <= c_handleReach)
+            return band;
         if (distance < bestDistance && distance < c_hoverRadius)
         {
             found = band;
@@ -201,6 +214,8 @@ void CurveEQEditor::mouseDown(const juce::MouseEvent& e)
     // The handles may have moved under a still pointer (automation, a reset,
     // a new band): the press acts on what lies under it now.
     updateHover(e.position);
+    dragFrequency = limit01(getNormalisedX(e));
+    dragGain = limit01(getNormalisedY(e));
 
     const auto isSinglePress = e.getNumberOfClicks() < 2;
 
@@ -221,8 +236,12 @@ void CurveEQEditor::mouseDown(const juce::MouseEvent& e)
         altPressActed = false;
 
     qDragActive = false;
+
+    // The further presses of a multi-click keep the selection: the double-click
+    // may have reset the band's gain, moving its handle away from the pointer,
+    // and a third press there is no press away from it.
     const auto band = getActiveHoveredBand();
-    if (band != selectedBand)
+    if (isSinglePress && band != selectedBand)
         setSelectedBand(band);
 }
 
@@ -240,10 +259,15 @@ void CurveEQEditor::mouseDrag(const juce::MouseEvent& e)
     auto& parameters = curveEQ.bandParameters[band];
     const auto x = getNormalisedX(e);
 
+    // Each value is written only when the pointer has moved it since the
+    // last event: a vertical drag leaves the frequency alone, a horizontal one
+    // the gain, and a drag held past the plot's edge repeats nothing.
     if (!e.mods.isShiftDown())
     {
         qDragActive = false;
-        writeParameter(*parameters.freq, limit01(x));
+        const auto frequency = limit01(x);
+        if (std::exchange(dragFrequency, frequency) != frequency)
+            writeIfChanged(*parameters.freq, frequency);
     }
     else if (!qDragActive)
     {
@@ -255,10 +279,12 @@ void CurveEQEditor::mouseDrag(const juce::MouseEvent& e)
     else
     {
         // A quarter of the plot's width sweeps the whole range; right raises Q.
-        writeParameter(*parameters.q, limit01(qDragStartValue + 4.0f * (x - qDragStartX)));
+        writeIfChanged(*parameters.q, limit01(qDragStartValue + 4.0f * (x - qDragStartX)));
     }
 
-    writeParameter(*parameters.gain, limit01(getNormalisedY(e)));
+    const auto gain = limit01(getNormalisedY(e));
+    if (std::exchange(dragGain, gain) != gain)
+        writeIfChanged(*parameters.gain, gain);
 }
 
 void CurveEQEditor::mouseDoubleClick(const juce::MouseEvent& e)
@@ -278,7 +304,7 @@ void CurveEQEditor::resetOrAddBand(const juce::MouseEvent& e)
     if (const auto band = getActiveHoveredBand(); band >= 0)
     {
         auto& gain = *curveEQ.bandParameters[band].gain;
-        writeParameter(gain, gain.convertTo0to1(1.0f));
+        writeIfChanged(gain, gain.convertTo0to1(1.0f));
         return;
     }
 
@@ -291,9 +317,9 @@ void CurveEQEditor::resetOrAddBand(const juce::MouseEvent& e)
             continue;
 
         auto& parameters = curveEQ.bandParameters[band];
-        writeParameter(*parameters.freq, limit01(getNormalisedX(e)));
-        writeParameter(*parameters.gain, limit01(getNormalisedY(e)));
-        writeParameter(*parameters.q,
+        writeIfChanged(*parameters.freq, limit01(getNormalisedX(e)));
+        writeIfChanged(*parameters.gain, limit01(getNormalisedY(e)));
+        writeIfChanged(*parameters.q,
                        static_cast<juce::AudioProcessorParameter&>(*parameters.q).getDefaultValue());
         writeParameter(*parameters.type, parameters.type->convertTo0to1(static_cast<float>(peakNotch)));
         setSelectedBand(band);
@@ -328,7 +354,8 @@ void CurveEQEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseW
 
     const auto position = ((getTypeIndex(band) - 1 + steps) % c_numTypes + c_numTypes) % c_numTypes;
     auto& type = *curveEQ.bandParameters[band].type;
-    writeParameter(type, type.convertTo0to1(static_cast<float>(position + 1)));
+    // Five steps at once come round to the same type.
+    writeIfChanged(type, type.convertTo0to1(static_cast<float>(position + 1)));
     wheelAccumulator = 0.0f;
 }
 
@@ -378,22 +405,39 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 //==============================================================================
 void CurveEQEditor::resized()
 {
-    const auto plot = getPlotArea();
-    const auto points = plot.getWidth() / frequencyStep;
-
-    frequencies.clearQuick();
-    frequencies.ensureStorageAllocated(points + 1);
-    for (int i = 0; i <= points; ++i)
-    {
-        // A plot narrower than one step has the single point at 20 Hz.
-        const auto t = points > 0 ? limit01(static_cast<float>(i) / static_cast<float>(points)) : 0.0f;
-        frequencies.add(static_cast<double>(curveEQ.frequencyRange.convertFrom0to1(t)));
-    }
+    buildFrequencyTable(curveEQ.sampleRate);
 
     for (auto& curve : bandCurves)
         curve.dirty = true;
     totalCurve.dirty = true;
     repaint();
+}
+
+void CurveEQEditor::buildFrequencyTable(double rate)
+{
+    const auto plot = getPlotArea();
+    const auto points = plot.getWidth() / frequencyStep;
+
+    // Above half the rate there is no sound to draw: a digital filter's
+    // response there only mirrors the one below. At rates under 40 kHz the
+    // curves end at half the rate.
+    const auto nyquist = 0.5 * rate;
+
+    frequencies.clearQuick();
+    frequencies.ensureStorageAllocated(points + 2);
+    for (int i = 0; i <= points; ++i)
+    {
+        // A plot narrower than one step has the single point at 20 Hz.
+        const auto t = points > 0 ? limit01(static_cast<float>(i) / static_cast<float>(points)) : 0.0f;
+        const auto frequency = static_cast<double>(curveEQ.frequencyRange.convertFrom0to1(t));
+        if (frequency >= nyquist && !frequencies.isEmpty())
+        {
+            frequencies.add(nyquist);
+            break;
+        }
+        frequencies.add(frequency);
+    }
+    frequencyTableRate = rate;
 }
 
 void CurveEQEditor::paint(juce::Graphics& g)
@@ -639,10 +683,16 @@ bool CurveEQEditor::rebuildCurveFrequencies()
 
 void CurveEQEditor::updateCurves(juce::Rectangle<int> plot)
 {
+    // The equaliser was prepared at another rate: every band is drawn anew
+    // over a table that ends at the new half rate.
+    const auto tableChanged = curveEQ.sampleRate != frequencyTableRate;
+    if (tableChanged)
+        buildFrequencyTable(curveEQ.sampleRate);
+
     bool changed[c_numBands] = {};
     for (int band = 0; band < c_numBands; ++band)
     {
-        if (!bandCurves[band].dirty)
+        if (!bandCurves[band].dirty && !tableChanged)
             continue;
         changed[band] = true;
         takeBandDesign(band);
@@ -746,7 +796,7 @@ void CurveEQEditor::paintHandles(juce::Graphics& g, juce::Rectangle<int>, const 
         g.setColour(juce::Colour(hues[band], 0.9f, 0.7f, 1.0f));
         g.fillEllipse(handle);
         g.setColour(juce::Colours::white);
-        g.drawEllipse(handle, 2.0f);
+        g.drawEllipse(handle, c_handleOutlineWidth);
 
         if (band == selectedBand)
             g.drawEllipse(

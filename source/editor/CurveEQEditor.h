@@ -82,6 +82,8 @@ private:
     void takeBandDesign(int band);
     double findExtremeFrequency(int band) const;
     bool rebuildCurveFrequencies();
+    // Fills `frequencies` for the plot's width, up to half the given rate.
+    void buildFrequencyTable(double rate);
     void paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
 
     CurveEQProcessor& curveEQ;
@@ -94,9 +96,14 @@ private:
     float qDragStartX = 0.0f;
     float qDragStartValue = 0.0f;
     float wheelAccumulator = 0.0f;
+    // Where the pointer put the frequency and the gain at the last event of
+    // the present press, limited to the plot.
+    float dragFrequency = 0.0f, dragGain = 0.0f;
     int insetLeft = 36, insetTop = 24, insetBottom = 14, insetRight = 12;
     int frequencyStep = 4;
     juce::Array<double> frequencies;
+    // The rate `frequencies` was built for.
+    double frequencyTableRate = -1.0;
     juce::Array<float> binFrequencies;
     FilterCurve<double> bandCurves[c_numBands];
     // The band and total curves are drawn through the points of `frequencies`

@@ -188,7 +188,9 @@ void DraggableLabel::refreshText()
 
 void DraggableLabel::write(float normalisedValue)
 {
-    writeParameter(*parameter, normalisedValue);
+    // A reset of a value already at its default, or a drag back to where it
+    // began, is no edit for the host to record.
+    writeIfChanged(*parameter, normalisedValue);
 }
 
 void DraggableLabel::textWasEdited()
@@ -197,8 +199,7 @@ void DraggableLabel::textWasEdited()
         return;
 
     if (const auto value = normalisedValueForText(*parameter, getText()))
-        if (*value != parameter->getValue())
-            write(*value);
+        write(*value);
 
     // Shows the value the parameter took, or the old one again after text
     // that is not a number.
@@ -218,7 +219,64 @@ juce::TextEditor* DraggableLabel::createEditorComponent()
     field->setColour(juce::CaretComponent::caretColourId, text);
     field->setJustification(getJustificationType());
     field->setInputRestrictions(16);
+    field->addKeyListener(&tabKeyEndsEdit);
     return field;
+}
+
+bool DraggableLabel::TabKeyEndsEdit::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    auto* field = label.getCurrentTextEditor();
+    if (key.getKeyCode() != juce::KeyPress::tabKey || field == nullptr || origin != field)
+        return false;
+
+    label.textEditorReturnKeyPressed(*field);
+    return true;
+}
+
+void DraggableLabel::editorShown(juce::TextEditor* field)
+{
+    juce::Label::editorShown(field);
+    restingBounds = getBounds();
+    fitFieldToText();
+}
+
+void DraggableLabel::editorAboutToBeHidden(juce::TextEditor* field)
+{
+    juce::Label::editorAboutToBeHidden(field);
+    if (restingBounds)
+    {
+        const auto bounds = *restingBounds;
+        restingBounds.reset();
+        setBounds(bounds);
+    }
+}
+
+void DraggableLabel::textEditorTextChanged(juce::TextEditor& field)
+{
+    juce::Label::textEditorTextChanged(field);
+    if (getCurrentTextEditor() == &field)
+        fitFieldToText();
+}
+
+void DraggableLabel::fitFieldToText()
+{
+    auto* field = getCurrentTextEditor();
+    auto* parent = getParentComponent();
+    if (field == nullptr || parent == nullptr || !restingBounds)
+        return;
+
+    // The field scrolls its text as soon as it is wider than the space inside
+    // its border and indents; the change of text is reported after the
+    // character is in, so there is room for one more ahead of it.
+    const auto font = field->getFont();
+    const auto textWidth = font.getStringWidthFloat(field->getText()) + font.getStringWidthFloat("W");
+    const auto frame = field->getLeftIndent() * 2 + field->getBorder().getLeftAndRight() + 4;
+    const auto width =
+        juce::jlimit(restingBounds->getWidth(), std::max(restingBounds->getWidth(), parent->getWidth()),
+                     static_cast<int>(std::ceil(textWidth)) + frame);
+    const auto left =
+        juce::jlimit(0, std::max(0, parent->getWidth() - width), restingBounds->getCentreX() - width / 2);
+    setBounds(restingBounds->withX(left).withWidth(width));
 }
 
 std::optional<float> DraggableLabel::normalisedValueForText(const juce::AudioProcessorParameter& parameter,

@@ -42,15 +42,33 @@ public:
 protected:
     void textWasEdited() override;
     juce::TextEditor* createEditorComponent() override;
+    void editorShown(juce::TextEditor* field) override;
+    void editorAboutToBeHidden(juce::TextEditor* field) override;
+    void textEditorTextChanged(juce::TextEditor& field) override;
 
 private:
+    // Tab in the text field ends the edit and takes the value, as Return or
+    // a click elsewhere does, rather than staying in the field.
+    struct TabKeyEndsEdit : juce::KeyListener
+    {
+        explicit TabKeyEndsEdit(DraggableLabel& l) : label(l) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+        DraggableLabel& label;
+    };
+
     void timerCallback() override;
     void refreshText();
     void write(float normalisedValue);
+    // Widens the label, about its centre and within its parent, so the text
+    // field shows all of the text typed so far and the next character.
+    void fitFieldToText();
 
     juce::AudioProcessorParameter* parameter = nullptr;
     float dragStartValue = 0.0f;
     DoubleClickOrigin doubleClickOrigin;
+    TabKeyEndsEdit tabKeyEndsEdit{*this};
+    // The label's own bounds while a text field widens it.
+    std::optional<juce::Rectangle<int>> restingBounds;
     // Last member: its timer stops before anything it calls back into goes.
     ParameterFollower follower{[this](float) { refreshText(); }};
 

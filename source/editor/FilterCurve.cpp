@@ -50,9 +50,13 @@ void FilterCurve<T>::constructPaths(const juce::NormalisableRange<float>& xRange
     if (xValues.isEmpty())
         return;
 
+    // Closed below the curve's own ends: a curve that stops short of the
+    // plot's right edge (at half a low rate) fills nothing beyond its end.
     const auto baseY = top + (1.0f - juce::jlimit(0.0f, 1.0f, yRange.convertTo0to1(baseValue))) * height;
-    fillPath.lineTo(left + width, baseY);
-    fillPath.lineTo(left, baseY);
+    const auto xAt = [&](int i)
+    { return left + proportionIn(xRange, static_cast<float>(xValues.getUnchecked(i))) * width; };
+    fillPath.lineTo(xAt(xValues.size() - 1), baseY);
+    fillPath.lineTo(xAt(0), baseY);
     fillPath.closeSubPath();
 }
 

@@ -182,6 +182,7 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     // no key itself, so keys typed there still go on to the host.
     leaveKeysToTextFields(*this, {&curveEQEditor, &presetComponent});
     presetComponent.setWantsKeyboardFocus(true);
+    addMouseListener(this, true);
 
     processor.eqModeParameter->addListener(this);
     processor.bypassParameter->addListener(this);
@@ -275,8 +276,11 @@ void WendrosilAudioProcessorEditor::addFilterTypeButtons()
             if (band < 0 || band >= CurveEQProcessor::c_numBands)
                 return;
 
+            // A click on the type already chosen changes nothing and tells the
+            // host nothing; its button, which the click toggled off, stays on.
             auto& typeParameter = *processor.curveEQ.bandParameters[band].type;
-            writeParameter(typeParameter, typeParameter.convertTo0to1(static_cast<float>(type)));
+            writeIfChanged(typeParameter, typeParameter.convertTo0to1(static_cast<float>(type)));
+            showSelectedType(juce::roundToInt(typeParameter.getIndex()));
         };
         addChildComponent(button);
     }
@@ -460,9 +464,24 @@ void WendrosilAudioProcessorEditor::onEQSelectedPointChanged()
     qValueLabel.setParameter(usesQ ? parameters.q : nullptr);
 
     for (int k = 1; k < filterTypeButtons.size(); ++k)
-    {
-        auto* button = filterTypeButtons[k];
-        button->setVisible(!aboutScreen.isVisible());
-        button->setToggleState(k == type, juce::dontSendNotification);
-    }
+        filterTypeButtons[k]->setVisible(!aboutScreen.isVisible());
+    showSelectedType(type);
+}
+
+void WendrosilAudioProcessorEditor::showSelectedType(int type)
+{
+    for (int k = 1; k < filterTypeButtons.size(); ++k)
+        filterTypeButtons[k]->setToggleState(k == type, juce::dontSendNotification);
+}
+
+void WendrosilAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
+{
+    // The curve keeps the keys once clicked (Delete switches its selected band
+    // off), and the other controls take no focus of their own: a press on any
+    // of them moves the keys away from the curve, so a Delete typed after
+    // turning a knob does not remove the band.
+    auto* pressed = e.eventComponent;
+    if (pressed != &curveEQEditor && !curveEQEditor.isParentOf(pressed) &&
+        curveEQEditor.hasKeyboardFocus(true))
+        curveEQEditor.giveAwayKeyboardFocus();
 }

@@ -66,6 +66,8 @@ public:
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // Every press in the window, on whichever child it lands.
+    void mouseDown(const juce::MouseEvent& e) override;
 
     // Binds the value labels and filter-type buttons to the curve editor's
     // selected band.
@@ -109,6 +111,8 @@ private:
     void addKnob(Knob& knob, const juce::String& caption, juce::RangedAudioParameter* parameter, int x, int y,
                  int radius, juce::Colour accent);
     void addFilterTypeButtons();
+    // Toggles on the filter-type button of `type` and off the others.
+    void showSelectedType(int type);
 
     // Mirror the parameters on the message thread.
     void showEqMode();

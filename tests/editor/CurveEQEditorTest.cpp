@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -364,7 +365,7 @@ TEST_F(CurveEditor, HoverFollowsHandlesMovedUnderAStillPointer)
     EXPECT_EQ(band(0).type->getIndex(), lowShelf);
 }
 
-TEST_F(CurveEditor, ThePointerHoversTheNearestHandleWithinElevenPixelsAndTheLowerBandOnATie)
+TEST_F(CurveEditor, ThePointerTakesTheHandleDrawnOnTopElseTheNearestWithinElevenPixels)
 {
     // Band 7 at 200 Hz and band 4 about 6 px to its right, both at 0 dB. The
     // second frequency is chosen so that the midpoint between the two centres
@@ -392,14 +393,59 @@ TEST_F(CurveEditor, ThePointerHoversTheNearestHandleWithinElevenPixelsAndTheLowe
     const juce::Point<float> middle((left.x + right.x) / 2.0f, left.y);
     ASSERT_EQ(middle.x - left.x, right.x - middle.x);
 
+    // Band 7's handle is drawn over band 4's where they overlap.
     harness.click(middle);
-    EXPECT_EQ(curve().selectedBand, 4) << "a tie goes to the lower band";
-    harness.click(middle + juce::Point<float>(-1.0f, 0.0f));
-    EXPECT_EQ(curve().selectedBand, 7) << "the nearer handle wins";
+    EXPECT_EQ(curve().selectedBand, 7) << "the handle drawn on top";
+    harness.click(middle + juce::Point<float>(1.0f, 0.0f));
+    EXPECT_EQ(curve().selectedBand, 7) << "still on the top handle, though nearer the other";
+    harness.click(right + juce::Point<float>(5.0f, 0.0f));
+    EXPECT_EQ(curve().selectedBand, 4) << "the part of the lower handle left uncovered";
+    harness.click(right + juce::Point<float>(8.0f, 0.0f));
+    EXPECT_EQ(curve().selectedBand, 4) << "off both handles, the nearer one";
     harness.click(left + juce::Point<float>(-11.0f, 0.0f));
     EXPECT_EQ(curve().selectedBand, -1) << "11 px away is outside";
     harness.click(left + juce::Point<float>(-10.9f, 0.0f));
     EXPECT_EQ(curve().selectedBand, 7);
+}
+
+// Two handles on the same spot: the one drawn on top is the one a press takes,
+// whichever pair of bands it is.
+TEST_F(CurveEditor, OfTwoHandlesOnTheSameSpotAPressTakesTheOneDrawnOnTop)
+{
+    for (const auto& [lower, higher] : {std::pair<int, int>{0, 1}, {2, 9}, {5, 15}})
+    {
+        SCOPED_TRACE(juce::String(lower) + " under " + juce::String(higher));
+        switchAllBandsOff();
+        setBand(lower, peakNotch, 700.0f, 6.0f);
+        setBand(higher, peakNotch, 700.0f, 6.0f);
+        settle();
+        ASSERT_EQ(handle(lower), handle(higher));
+        harness.click(plotPoint(100.0f, -12.0f));
+        harness.click(handle(lower));
+        EXPECT_EQ(curve().selectedBand, higher);
+    }
+}
+
+// The presses after the first of a triple-click land where the double-click
+// has just moved the handle away from: the band stays selected.
+TEST_F(CurveEditor, ATripleClickOnAHandleResetsItsGainAndKeepsTheBandSelected)
+{
+    switchAllBandsOff();
+    setBand(2, peakNotch, 1000.0f, -9.0f);
+    settle();
+    const auto at = handle(2);
+    harness.mouseMove(at);
+    for (int i = 0; i < 3; ++i)
+    {
+        harness.mouseDown(at);
+        harness.mouseUp(at);
+        settle(); // the reset's change message moves the handle before the next press
+    }
+    harness.advanceClock(1000);
+    settle();
+
+    EXPECT_NEAR(decibelsOf(*band(2).gain), 0.0f, 0.01f);
+    EXPECT_EQ(curve().selectedBand, 2);
 }
 
 TEST_F(CurveEditor, AtADegenerateSizeNoParameterReceivesAValueOutsideZeroToOne)
@@ -698,6 +744,62 @@ TEST_F(CurvePainting, TheDrawnCurveIsTheMeasuredResponseAtEveryRate)
             // A peak or notch is drawn to its handle's gain.
             if (b.type == peakNotch && b.hz < 0.45 * rate)
                 EXPECT_NEAR(decibels[static_cast<size_t>(furthest)], b.db, 0.02);
+        }
+    }
+}
+
+// The equaliser holds a band below 0.49 of the rate, which below about 41 kHz
+// lies inside the plot: the handle sits where the band sounds, and the curve
+// ends at half the rate, where the sound ends, with its peak where the band's is.
+TEST_F(CurvePainting, AtEveryRateTheHandleAndTheCurveShowTheBandWhereItSounds)
+{
+    constexpr float setTo = 18000.0f;
+    switchAllBandsOff();
+    for (const auto rate : {22050.0, 32000.0, 40000.0, 44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        prepare(rate);
+        setBand(0, peakNotch, setTo, 12.0f, 2.0f);
+        settle();
+        const auto nyquist = 0.5 * rate;
+        const auto heard = std::min(setTo, 0.49f * static_cast<float>(rate));
+
+        const auto& points = curve().getCurveFrequencies();
+        ASSERT_FALSE(points.isEmpty());
+        EXPECT_NEAR(points.getLast(), std::min(20000.0, nyquist), 0.05);
+        EXPECT_LE(*std::max_element(points.begin(), points.end()), nyquist);
+
+        // Its furthest point from 0 dB is the band's peak, drawn at the level
+        // the audio has there.
+        const auto& drawn = curve().getTotalCurve().magnitudes;
+        const auto peak = static_cast<int>(std::max_element(drawn.begin(), drawn.end()) - drawn.begin());
+        EXPECT_NEAR(std::log(points[peak] / heard), 0.0, 0.03) << points[peak] << " Hz";
+        const auto measured = measuredDecibels(eq(), rate, {points[peak]});
+        EXPECT_NEAR(20.0 * std::log10(drawn[peak]), measured[0], 0.1);
+
+        harness.click(plotPoint(100.0f, -12.0f));
+        harness.click(plotPoint(heard, 12.0f));
+        EXPECT_EQ(curve().selectedBand, 0) << "a press where the band sounds takes it";
+        if (plotPoint(setTo, 12.0f).x - plotPoint(heard, 12.0f).x > 11.0f)
+        {
+            harness.click(plotPoint(setTo, 12.0f));
+            EXPECT_EQ(curve().selectedBand, -1) << "nothing is drawn at the frequency set";
+        }
+
+        // Beyond half the rate the plot shows the bare panel, even where a shelf
+        // ends high at half the rate: no curve, no fill.
+        setBand(0, highShelf, 1000.0f, 12.0f, 1.0f);
+        const auto image = settle();
+        if (nyquist < 19000.0)
+        {
+            const auto x = juce::roundToInt(
+                0.5f * (plotPoint(static_cast<float>(nyquist), 0.0f).x + plotPoint(20000.0f, 0.0f).x));
+            const auto bare = image.getPixelAt(x, juce::roundToInt(plotPoint(1000.0f, -15.0f).y));
+            for (const auto db : {-3.0f, -1.0f, 1.0f, 3.0f, 9.0f})
+            {
+                const auto shown = image.getPixelAt(x, juce::roundToInt(plotPoint(1000.0f, db).y));
+                EXPECT_LE(std::abs(shown.getBrightness() - bare.getBrightness()), 0.02f) << db << " dB";
+            }
         }
     }
 }

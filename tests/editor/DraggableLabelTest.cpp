@@ -134,6 +134,81 @@ TEST(DraggableLabel, AClickOpensATextFieldWhereATypedValueIsTakenAndOtherTextIsR
     EXPECT_EQ(label.getText(), "300Hz");
 }
 
+// Tab ends the edit as Return does: the value typed so far is taken, and what
+// is typed after it no longer goes into the field.
+TEST(DraggableLabel, TabInTheTextFieldTakesTheValueAndEndsTheEdit)
+{
+    EditorHarness harness;
+    auto& label = harness.editor().freqValueLabel;
+    juce::RangedAudioParameter& frequency = *selectPeakBand(harness, 2).freq;
+    harness.pump(20);
+
+    for (const auto modifiers : {juce::ModifierKeys(), juce::ModifierKeys(juce::ModifierKeys::shiftModifier)})
+    {
+        SCOPED_TRACE(modifiers.isShiftDown() ? "shift-Tab" : "Tab");
+        frequency.setValueNotifyingHost(frequency.convertTo0to1(1000.0f));
+        harness.click(harness.centreOf(label));
+        ASSERT_TRUE(harness.pumpUntil([&] { return label.isBeingEdited(); }));
+        for (auto character : juce::String("300"))
+            harness.keyPress(juce::KeyPress(static_cast<int>(character), {}, character));
+        harness.keyPress(juce::KeyPress(juce::KeyPress::tabKey, modifiers, 0));
+        EXPECT_FALSE(label.isBeingEdited());
+        EXPECT_EQ(frequency.getCurrentValueAsText(), "300");
+
+        type(harness, "5");
+        EXPECT_EQ(frequency.getCurrentValueAsText(), "300");
+        EXPECT_EQ(label.getText(), "300Hz");
+    }
+}
+
+// While a value is typed, the field is wide enough to show the whole of it,
+// near the window's edge too, and the label takes its place again afterwards.
+TEST(DraggableLabel, TheTextFieldShowsAllOfTheTextTyped)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    selectPeakBand(harness, 2);
+    harness.pump(20);
+
+    struct Case
+    {
+        DraggableLabel& label;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {editor.freqValueLabel, "12000Hz"},
+        {editor.gainValueLabel, "-12.5dB"},
+        {editor.qValueLabel, "0.125"},
+        {editor.qValueLabel, "12345678901234"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        const auto bounds = c.label.getBounds();
+        harness.click(harness.centreOf(c.label));
+        ASSERT_TRUE(harness.pumpUntil([&] { return c.label.isBeingEdited(); }));
+        auto* field = c.label.getCurrentTextEditor();
+        ASSERT_NE(field, nullptr);
+        harness.keyPress(juce::KeyPress(juce::KeyPress::backspaceKey));
+
+        const juce::String typed(c.typed);
+        for (int i = 0; i < typed.length(); ++i)
+        {
+            harness.keyPress(juce::KeyPress(static_cast<int>(typed[i]), {}, typed[i]));
+            ASSERT_EQ(field->getText(), typed.substring(0, i + 1));
+            const auto shown = field->getTextBounds({0, i + 1}).getBounds();
+            const auto inWindow = editor.getLocalArea(field, shown);
+            EXPECT_GE(shown.getX(), 0) << shown.toString();
+            EXPECT_LE(shown.getRight(), field->getWidth()) << shown.toString();
+            EXPECT_GE(inWindow.getX(), 0);
+            EXPECT_LE(inWindow.getRight(), editor.getWidth());
+        }
+        harness.keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EXPECT_FALSE(c.label.isBeingEdited());
+        EXPECT_EQ(c.label.getBounds(), bounds);
+    }
+}
+
 TEST(DraggableLabel, TypedNumbersAreReadInTheShownUnitsAndClampedAndNothingElseIsTaken)
 {
     WendrosilAudioProcessor processor;

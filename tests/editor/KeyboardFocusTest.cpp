@@ -101,6 +101,61 @@ TEST(KeyboardFocus, AfterAClickOnAnyControlButTheCurveKeysAreLeftToTheHost)
     EXPECT_EQ(harness.processor().presetManager->currentPreset.id, preset);
 }
 
+// A click on a handle gives the curve the keys; a click on any other control
+// afterwards takes them away again, so Delete no longer removes the band.
+TEST(KeyboardFocus, AClickOnAnotherControlAfterTheCurveLeavesTheSelectedBandToTheHost)
+{
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    auto& curve = editor.curveEQEditor;
+    auto& band = selectPeakBand(harness, 3);
+    harness.pump(20);
+    const auto& eq = harness.processor().curveEQ;
+    const auto handle = [&]
+    {
+        const auto tx = eq.frequencyRange.convertTo0to1(band.freq->get());
+        const auto ty = eq.gainRange.convertTo0to1(band.gain->get());
+        return curve.getPosition().toFloat() +
+               juce::Point<float>(36.0f + tx * static_cast<float>(curve.getWidth() - 48),
+                                  24.0f + (1.0f - ty) * static_cast<float>(curve.getHeight() - 38));
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> at;
+    };
+    const auto switchBounds = editor.eqModeSwitch.getBounds().toFloat();
+    const Case cases[] = {
+        {"the Room Size dial", harness.centreOf(editor.roomSizeKnob) + juce::Point<float>(0.0f, -15.0f)},
+        {"WET & DRY", {switchBounds.getX() + 150.0f, switchBounds.getCentreY()}},
+        {"MUTE", harness.centreOf(editor.muteButton)},
+        {"the band's own filter-type button", harness.centreOf(*editor.filterTypeButtons[3])},
+        {"a caption", harness.centreOf(editor.freqLabel)},
+        {"the window's background", {1020.0f, 300.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        harness.click(handle());
+        ASSERT_EQ(curve.selectedBand, 3);
+        ASSERT_TRUE(curve.hasKeyboardFocus(true)) << "the press on the handle gave the curve the keys";
+
+        harness.click(c.at);
+        harness.mouseMove({500.0f, 20.0f});
+        EXPECT_FALSE(curve.hasKeyboardFocus(true));
+        EXPECT_EQ(typeEverywhere(harness), 0);
+        EXPECT_EQ(band.type->getIndex(), band_types::peakNotch);
+        EXPECT_EQ(curve.selectedBand, 3);
+
+        // Undo what the click changed, so the next case starts alike.
+        if (harness.processor().bypassParameter->get())
+            harness.click(harness.centreOf(editor.muteButton));
+        harness.processor().eqModeParameter->setValueNotifyingHost(0.0f);
+        harness.pump(20);
+    }
+}
+
 TEST(KeyboardFocus, UnderTheAboutOverlayNoKeyReachesWhatItCovers)
 {
     EditorHarness harness;

@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 class HostRecorder : public juce::AudioProcessorListener
 {
@@ -32,6 +34,16 @@ public:
         {
             ++otherThreadChanges;
         }
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++changesPerIndex[index];
+    }
+
+    // How many changes of one parameter were reported, on any thread.
+    int changesOf(int index)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = changesPerIndex.find(index);
+        return found != changesPerIndex.end() ? found->second : 0;
     }
 
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -42,6 +54,8 @@ public:
     {
         messageThreadChanges = otherThreadChanges = gestures = 0;
         lastMessageThreadIndex = -1;
+        const std::lock_guard<std::mutex> lock(mutex);
+        changesPerIndex.clear();
     }
 
     std::atomic<int> messageThreadChanges{0}, otherThreadChanges{0}, gestures{0};
@@ -49,4 +63,6 @@ public:
 
 private:
     juce::AudioProcessor& processor;
+    std::mutex mutex;
+    std::map<int, int> changesPerIndex;
 };

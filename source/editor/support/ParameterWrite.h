@@ -20,3 +20,24 @@ inline bool changesValue(const juce::RangedAudioParameter& parameter, float norm
     return normalisedValue != current &&
            parameter.convertFrom0to1(normalisedValue) != parameter.convertFrom0to1(current);
 }
+
+// The same for a parameter of any kind: one without a range changes only when
+// its normalised value does.
+inline bool changesValue(const juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(&parameter))
+        return changesValue(*ranged, normalisedValue);
+    return normalisedValue != parameter.getValue();
+}
+
+// Writes a value only when it changes the parameter. A host records every
+// value it is told about, so an edit that changes nothing (a reset of a value
+// already at its default, a drag along one axis, a drag held past the plot's
+// edge) would write automation the user never made. Returns whether it wrote.
+inline bool writeIfChanged(juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    if (!changesValue(parameter, normalisedValue))
+        return false;
+    writeParameter(parameter, normalisedValue);
+    return true;
+}

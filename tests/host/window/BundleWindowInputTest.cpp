@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // The bundle's window in a host, pressed, clicked and typed at with the
@@ -175,5 +176,132 @@ TEST_F(BundleWindowInput, AValueTypedBetweenStepsTakesTheNearerOneAndKiloHertzAr
         display.key(XK_Return);
         pump(100);
         EXPECT_EQ(freq.getCurrentValueAsText(), juce::String(c.shown));
+    }
+}
+
+// What the host records from presses, resets and drags on the band's controls:
+// only the values they change.
+TEST_F(BundleWindowInput, PressesResetsAndDragsThatChangeNothingTellTheHostNothing)
+{
+    auto& type = parameter("eq00_type");
+    auto& freq = parameter("eq00_freq");
+    auto& gain = parameter("eq00_gain");
+    const auto zeroDecibels = 0.5f; // the middle of the gain's decibel range
+    setFromHost(type, 3.0f / 5.0f); // Peak/Notch
+    setFromHost(freq, 0.5f);
+    setFromHost(gain, zeroDecibels);
+    const juce::Point<float> handle{c_plotLeft + 0.5f * c_plotWidth, c_plotTop + 0.5f * c_plotHeight};
+    press(handle);
+    const juce::Point<float> peakButton{395.0f + 2.0f * 55.0f + 14.5f, 801.5f};
+    const juce::Point<float> gainValue{891.5f, 801.5f};
+
+    const auto presses = [this](juce::Point<float> at, int count)
+    {
+        moveTo(at);
+        for (int i = 0; i < count; ++i)
+        {
+            display.press();
+            display.release();
+        }
+        pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
+    };
+    const auto dragFrom = [this](juce::Point<float> from, juce::Point<float> to)
+    {
+        display.drag(display.toScreen(view, from), display.toScreen(view, to));
+        pump(juce::MouseEvent::getDoubleClickTimeout() + 100);
+    };
+
+    struct Case
+    {
+        const char* name;
+        float gainBefore;
+        std::function<void()> act;
+        int freqEdits, gainEdits; // -1: some
+    };
+    const Case cases[] = {
+        {"the selected type's button", zeroDecibels, [&] { press(peakButton); }, 0, 0},
+        {"a double-click on the gain's value at its default", gain.getDefaultValue(),
+         [&] { presses(gainValue, 2); }, 0, 0},
+        {"a triple-click on the gain's value", 0.9f, [&] { presses(gainValue, 3); }, 0, 1},
+        {"a second triple-click", -1.0f, [&] { presses(gainValue, 3); }, 0, 0},
+        {"a double-click on the handle at 0 dB", zeroDecibels, [&] { presses(handle, 2); }, 0, 0},
+        {"a vertical drag of the handle", zeroDecibels,
+         [&] { dragFrom(handle, handle + juce::Point<float>(0.0f, -60.0f)); }, 0, -1},
+        {"a drag of the handle on past the plot's right edge", zeroDecibels,
+         [&] {
+             dragFrom(handle, {c_plotLeft + c_plotWidth + 100.0f, handle.y});
+         },
+         -1, 0},
+    };
+
+    HostRecorder host(*plugin);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setFromHost(freq, 0.5f);
+        if (c.gainBefore >= 0.0f)
+            setFromHost(gain, c.gainBefore);
+        host.clear();
+
+        c.act();
+        moveTo({1000.0f, 20.0f});
+        pump(100);
+        const auto freqEdits = host.changesOf(freq.getParameterIndex());
+        const auto gainEdits = host.changesOf(gain.getParameterIndex());
+        if (c.freqEdits < 0)
+            EXPECT_GT(freqEdits, 0);
+        else
+            EXPECT_EQ(freqEdits, c.freqEdits);
+        if (c.gainEdits < 0)
+            EXPECT_GT(gainEdits, 0);
+        else
+            EXPECT_EQ(gainEdits, c.gainEdits);
+        EXPECT_EQ(host.changesOf(type.getParameterIndex()), 0);
+    }
+    EXPECT_NEAR(type.getValue(), 3.0f / 5.0f, 1.0e-6f);
+
+    // Held past the edge, the drag tells the end value once.
+    setFromHost(freq, 0.5f);
+    host.clear();
+    moveTo(handle);
+    display.press();
+    for (int i = 1; i <= 10; ++i)
+        moveTo({c_plotLeft + c_plotWidth + 10.0f * static_cast<float>(i), handle.y});
+    display.release();
+    pump(100);
+    EXPECT_EQ(host.changesOf(freq.getParameterIndex()), 1);
+    EXPECT_EQ(freq.getValue(), 1.0f);
+}
+
+// Keys in the window: Tab takes a typed value and ends the field, and a click
+// on another control after the curve leaves Delete to the host.
+TEST_F(BundleWindowInput, TabEndsAValueFieldAndDeleteAfterAnotherControlLeavesTheBand)
+{
+    auto& type = parameter("eq00_type");
+    auto& freq = parameter("eq00_freq");
+    setFromHost(type, 3.0f / 5.0f); // Peak/Notch
+    setFromHost(freq, 0.5f);
+    setFromHost(parameter("eq00_gain"), 0.75f);
+    const juce::Point<float> handle{c_plotLeft + 0.5f * c_plotWidth, c_plotTop + 0.25f * c_plotHeight};
+    press(handle);
+
+    press(c_freqValue);
+    pump(200);
+    display.type("300");
+    display.key(XK_Tab);
+    display.type("5");
+    display.key(XK_Return);
+    pump(100);
+    EXPECT_EQ(freq.getCurrentValueAsText(), juce::String("300"));
+
+    for (const auto& other : {c_roomSizeCentre, juce::Point<float>{169.0f, 801.0f}})
+    {
+        press({c_plotLeft + std::log(300.0f / 20.0f) / std::log(1000.0f) * c_plotWidth, handle.y});
+        press(other);
+        moveTo({1000.0f, 20.0f});
+        display.key(XK_Delete);
+        display.key(XK_BackSpace);
+        pump(100);
+        EXPECT_NEAR(type.getValue(), 3.0f / 5.0f, 1.0e-6f);
     }
 }
