@@ -194,10 +194,13 @@ TEST_F(PresetFolder, FavouriteChangesReadFromTheFileAreNotifiedOnceEach)
     EXPECT_EQ(listener.take(), std::vector<std::string>{"not favourite Kick (Drums)"});
 }
 
+// Names the instance does not list (presets another instance has just saved,
+// say) keep their lines, after the listed ones.
 TEST_F(PresetFolder, SettingAFavouriteRewritesTheFileFactoryPresetsFirst)
 {
     writePreset("Pad", {});
     writePreset("Choir", {});
+    const auto unknown = "Unknown name\n" + std::string(500, 'x') + "\n";
     const auto favourites =
         writeFile("favourites.txt", "Unknown name\r\nKick (Drums)\r\n" + std::string(500, 'x'));
     manager().timerCallback();
@@ -205,12 +208,12 @@ TEST_F(PresetFolder, SettingAFavouriteRewritesTheFileFactoryPresetsFirst)
 
     manager().setPresetFavouriteState(manager().findPreset("Pad").id, true);
     EXPECT_EQ(listener.take(), std::vector<std::string>{"favourite Pad"});
-    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nPad\n");
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nPad\n" + unknown);
 
     manager().setPresetFavouriteState(manager().findPreset("Choir").id, true);
     manager().setPresetFavouriteState(1, true);
     manager().setPresetFavouriteState(29, false);
-    EXPECT_EQ(bytesOf(favourites), "Default\nChoir\nPad\n");
+    EXPECT_EQ(bytesOf(favourites), "Default\nChoir\nPad\n" + unknown);
     EXPECT_EQ(favouritesOf(manager()), (std::set<juce::String>{"Default", "Choir", "Pad"}));
     listener.take();
 
@@ -296,9 +299,13 @@ TEST_F(PresetFolder, AFavouritesWriteCutShortLeavesTheOldFileAndIsReported)
     EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\n");
     EXPECT_EQ(home.presetFolder().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
 
-    // Written whole when the disk takes it.
+    // Written whole when the disk takes it, with only its own change: the
+    // star that was not written is not in the file, and the next tick takes
+    // it back.
     manager().setPresetFavouriteState(manager().findPreset("Snare (Drums)").id, true);
-    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nSmall Room (General)\nSnare (Drums)\n");
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nSnare (Drums)\n");
+    manager().timerCallback();
+    EXPECT_FALSE(manager().findPreset("Small Room (General)").isFavourite);
 }
 
 TEST_F(PresetFolder, DeletingAUserPresetRemovesItsFileAndEntry)
