@@ -400,3 +400,44 @@ TEST_F(PresetFolder, NamesThatWouldLeaveTheFolderTouchNoFile)
     }
 }
 } // namespace
+
+// Two instances on one home star and unstar within the same second, neither
+// having read the other's change: each change reaches the file and neither
+// loses the other's, nor a star on a preset only one of them has found yet.
+TEST_F(PresetFolder, TwoInstancesStarringInTurnLoseNothing)
+{
+    auto other = std::make_unique<WendrosilAudioProcessor>();
+    auto& second = *other->presetManager;
+    writePreset("Only first", {});
+    manager().updateUserPresets();
+    manager().setPresetFavouriteState(idOf("Only first"), true);
+
+    std::set<juce::String> starred{"Only first"};
+    const auto& factory = manager().factoryPresets;
+    for (int i = 0; i < factory.size(); ++i)
+    {
+        auto& instance = i % 2 == 0 ? second : manager();
+        instance.setPresetFavouriteState(factory[i].id, true);
+        starred.insert(factory[i].name);
+        if (i % 5 == 4)
+            instance.timerCallback();
+    }
+    // Each unstarred where it was starred, the one window that shows the star.
+    for (int i = 0; i < factory.size(); i += 3)
+    {
+        auto& instance = i % 2 == 0 ? second : manager();
+        instance.setPresetFavouriteState(factory[i].id, false);
+        starred.erase(factory[i].name);
+    }
+
+    juce::StringArray lines;
+    lines.addLines(juce::String(bytesOf(home.presetFolder().getChildFile("favourites.txt"))));
+    lines.removeEmptyStrings();
+    EXPECT_EQ(std::set<juce::String>(lines.begin(), lines.end()), starred);
+
+    manager().timerCallback();
+    second.updateUserPresets();
+    second.timerCallback();
+    EXPECT_EQ(favouritesOf(manager()), starred);
+    EXPECT_EQ(favouritesOf(second), starred);
+}
