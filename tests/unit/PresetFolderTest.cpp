@@ -1,3 +1,5 @@
+#include "presets/FileStamp.h"
+#include "support/HangGuard.h"
 #include "support/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -440,4 +442,48 @@ TEST_F(PresetFolder, TwoInstancesStarringInTurnLoseNothing)
     second.timerCallback();
     EXPECT_EQ(favouritesOf(manager()), starred);
     EXPECT_EQ(favouritesOf(second), starred);
+}
+
+// While nothing changes, a tick looks at the folder and the favourites file
+// and reads neither: with 10 000 presets and a favourites file at its cap it
+// costs what it costs with an empty folder. Reading both each second took
+// about a second a tick; a thousand ticks are then far past the guard's limit.
+TEST_F(PresetFolder, IdleTicksReadNothingWhateverTheLibrarysSize)
+{
+    const auto folder = home.presetFolder();
+    const auto document = presetDocument({}).toStdString();
+    std::string favourites;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto name = "Preset " + std::to_string(i);
+        writeFile(name + ".xml", document);
+        favourites += name + "\n";
+    }
+    while (favourites.size() < 16 * 1024 * 1024 - 64)
+        favourites += "Not a preset " + std::to_string(favourites.size()) + "\n";
+    writeFile("favourites.txt", favourites);
+    manager().timerCallback();
+    ASSERT_EQ(manager().userPresets.size(), 10000);
+    ASSERT_TRUE(manager().findPreset("Preset 9999").isFavourite);
+
+    // Once the files' times lie far enough in the past to show any later
+    // change, a tick takes them in; from then on nothing changes.
+    const auto settled = [](const juce::File& file)
+    { return FileStamp::of(file).isSettledAt(FileStamp::nowNanoseconds()); };
+    ASSERT_TRUE(wait_for::waitUntil(
+        [&] { return settled(folder) && settled(folder.getChildFile("favourites.txt")); }));
+    manager().timerCallback();
+    listener.take();
+
+    {
+        HangGuard guard("a thousand idle ticks over a large library");
+        for (int i = 0; i < 1000; ++i)
+            manager().timerCallback();
+    }
+    EXPECT_TRUE(listener.events.empty());
+
+    // A change is still seen at the next tick.
+    folder.getChildFile("Preset 0.xml").deleteFile();
+    manager().timerCallback();
+    EXPECT_EQ(manager().userPresets.size(), 9999);
 }
