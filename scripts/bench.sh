@@ -36,6 +36,8 @@ CompressorBench LimiterAgainstJuceCompressor 0.5
 PreDelayLineBench BlockwiseAgainstFrameworkDelayLine 0.4
 StateBench RestoreLargestAcceptedStateAgainstFrameworkReader 6.0
 StateBench SaveLargestAcceptedStateAgainstFrameworkWriter 3.0
+PresetLibraryBench IdleLookAtTheFolderAgainstAnEmptyFolder 3.0
+PresetLibraryBench OpenTheListAgainstAnEmptyFolder 100
 "
 
 programs=()

@@ -18,39 +18,26 @@ bool isDigit(juce::juce_wchar c)
 // The number at the start of a text: white space, an optional sign, digits, a
 // decimal point and an exponent; anything else ends it. Unlike the framework's
 // own parser it does not accept "inf" or "nan", so "-INF" reads as 0.
+// The text is only looked at here and read once by the framework's parser,
+// which reads the same form: a value may hold millions of digits, and copying
+// it a character at a time would cost the square of its length.
 double readLeadingNumber(const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace(*p))
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    auto number = p;
+    if (*p == '+' || *p == '-')
         ++p;
 
-    juce::String number;
-    if (*p == '+' || *p == '-')
-        number << *p++;
-
     bool hasDigits = false;
-    for (; isDigit(*p); ++p, hasDigits = true)
-        number << *p;
+    for (; isDigit(*p); ++p)
+        hasDigits = true;
     if (*p == '.')
-        for (number << *p++; isDigit(*p); ++p, hasDigits = true)
-            number << *p;
+        for (++p; isDigit(*p); ++p)
+            hasDigits = true;
     if (!hasDigits)
         return 0.0;
 
-    if (*p == 'e' || *p == 'E')
-    {
-        auto q = p + 1;
-        juce::String exponent("e");
-        if (*q == '+' || *q == '-')
-            exponent << *q++;
-        if (isDigit(*q))
-        {
-            for (; isDigit(*q); ++q)
-                exponent << *q;
-            number << exponent;
-        }
-    }
-    return number.getDoubleValue();
+    return juce::CharacterFunctions::readDoubleValue(number);
 }
 
 juce::String linearGainToDecibelString(float gain, int)

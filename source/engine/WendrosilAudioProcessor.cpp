@@ -4,6 +4,7 @@
 #include "WendrosilAudioProcessorEditor.h"
 
 #include "ParameterText.h"
+#include "SavedDocumentSize.h"
 #include "XmlTreeReader.h"
 #include "presets/PresetManager.h"
 
@@ -544,8 +545,9 @@ void WendrosilAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A blob that is short, has another magic, a bad length, unparsable text or
-    // another root name is ignored without a message.
+    // A blob that is short, has another magic, a bad length, unparsable text,
+    // another root name or a document too large to be saved back is ignored
+    // without a message.
     const auto xml = readStateDocument(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameterState->state.getType()))
         return;
@@ -553,11 +555,25 @@ void WendrosilAudioProcessor::setStateInformation(const void* data, int sizeInBy
     replaceParameterState(juce::ValueTree::fromXml(*xml));
 }
 
-void WendrosilAudioProcessor::replaceParameterState(juce::ValueTree newState)
+bool WendrosilAudioProcessor::replaceParameterState(juce::ValueTree newState)
 {
     storeValuesAsParametersHoldThem(newState);
     appendMissingParameters(newState);
+    if (!savesWithinReadersLimits(newState))
+        return false;
     parameterState->replaceState(newState);
+    return true;
+}
+
+bool WendrosilAudioProcessor::savesWithinReadersLimits(const juce::ValueTree& newState) const
+{
+    // Every parameter's value is written anew when the state is saved, as a
+    // number whose text may be longer than the one it holds now.
+    constexpr size_t longestNumberText = 32;
+    const auto size = SavedDocumentSize::of(newState);
+    return size.items <= static_cast<size_t>(XmlTreeReader::c_maximumItems) &&
+           size.bytes + longestNumberText * static_cast<size_t>(getParameters().size()) <=
+               XmlTreeReader::c_maximumDocumentBytes;
 }
 
 void WendrosilAudioProcessor::storeValuesAsParametersHoldThem(juce::ValueTree& newState) const
@@ -570,10 +586,15 @@ void WendrosilAudioProcessor::storeValuesAsParametersHoldThem(juce::ValueTree& n
     for (auto child : newState)
     {
         auto* parameter = parameterState->getParameter(child.getProperty(idProperty).toString());
-        if (parameter == nullptr || !child.hasProperty(valueProperty))
+        if (parameter == nullptr)
             continue;
 
-        const auto value = leadingNumber(child.getProperty(valueProperty));
+        // A child without a value gives its parameter the default, and the
+        // framework adds that value to it: added here, it is counted with the
+        // rest of the document.
+        const auto value = child.hasProperty(valueProperty)
+                               ? leadingNumber(child.getProperty(valueProperty))
+                               : parameter->convertFrom0to1(parameter->getDefaultValue());
         // Limited and rounded without a trip through the normalised position,
         // which is not exact on a skewed range: a value saved from a parameter
         // comes back as the very same number.

@@ -47,8 +47,11 @@ public:
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
     // Makes `newState` the parameter state tree. A parameter the new tree
-    // leaves out keeps its current value.
-    void replaceParameterState(juce::ValueTree newState);
+    // leaves out keeps its current value. A tree that, with the values and
+    // children the parameters add to it, would be saved as a document the
+    // plug-in could not read back is refused: nothing changes, and the result
+    // is false.
+    bool replaceParameterState(juce::ValueTree newState);
 
     // Linear peak levels: input left, input right, output left, output right.
     std::atomic<float> meterLevels[4]{};
@@ -135,6 +138,7 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void appendMissingParameters(juce::ValueTree& newState) const;
     void storeValuesAsParametersHoldThem(juce::ValueTree& newState) const;
+    bool savesWithinReadersLimits(const juce::ValueTree& newState) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendrosilAudioProcessor)
 };

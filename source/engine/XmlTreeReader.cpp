@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -9,6 +10,11 @@ static_assert(std::is_same_v<XML_Char, char>, "expat must hand over UTF-8 text")
 
 namespace
 {
+// The framework's value tree decodes an attribute with a name starting so as
+// binary data of whatever size its text names, a few bytes asking for
+// gigabytes; the plug-in's documents hold none.
+constexpr const char* c_encodedBinaryPrefix = "base64:";
+
 std::unique_ptr<juce::XmlElement> textItem(const juce::String& text)
 {
     return std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(text));
@@ -100,6 +106,11 @@ void XmlTreeReader::startElement(const char* name, const char** attributes)
     {
         if (!countItem())
             return;
+        if (std::strncmp(attribute[0], c_encodedBinaryPrefix, std::strlen(c_encodedBinaryPrefix)) == 0)
+        {
+            refuse();
+            return;
+        }
         element->setAttribute(juce::Identifier(juce::String::fromUTF8(attribute[0])),
                               juce::String::fromUTF8(attribute[1]));
     }

@@ -17,8 +17,9 @@ struct XML_ParserStruct;
 // Besides text that is not well-formed XML in UTF-8, the reader refuses what
 // the plug-in's documents never hold: a DOCTYPE (where entity expansion
 // attacks live), processing instructions after the XML declaration, nesting
-// deeper than c_maximumDepth and more than c_maximumItems elements, attributes
-// and text items.
+// deeper than c_maximumDepth, more than c_maximumItems elements, attributes
+// and text items, and attributes the framework's value tree would decode as
+// binary data (names starting "base64:").
 class XmlTreeReader
 {
 public:

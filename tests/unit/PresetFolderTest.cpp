@@ -1,3 +1,5 @@
+#include "presets/FileStamp.h"
+#include "support/HangGuard.h"
 #include "support/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,10 +196,13 @@ TEST_F(PresetFolder, FavouriteChangesReadFromTheFileAreNotifiedOnceEach)
     EXPECT_EQ(listener.take(), std::vector<std::string>{"not favourite Kick (Drums)"});
 }
 
+// Names the instance does not list (presets another instance has just saved,
+// say) keep their lines, after the listed ones.
 TEST_F(PresetFolder, SettingAFavouriteRewritesTheFileFactoryPresetsFirst)
 {
     writePreset("Pad", {});
     writePreset("Choir", {});
+    const auto unknown = "Unknown name\n" + std::string(500, 'x') + "\n";
     const auto favourites =
         writeFile("favourites.txt", "Unknown name\r\nKick (Drums)\r\n" + std::string(500, 'x'));
     manager().timerCallback();
@@ -205,12 +210,12 @@ TEST_F(PresetFolder, SettingAFavouriteRewritesTheFileFactoryPresetsFirst)
 
     manager().setPresetFavouriteState(manager().findPreset("Pad").id, true);
     EXPECT_EQ(listener.take(), std::vector<std::string>{"favourite Pad"});
-    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nPad\n");
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nPad\n" + unknown);
 
     manager().setPresetFavouriteState(manager().findPreset("Choir").id, true);
     manager().setPresetFavouriteState(1, true);
     manager().setPresetFavouriteState(29, false);
-    EXPECT_EQ(bytesOf(favourites), "Default\nChoir\nPad\n");
+    EXPECT_EQ(bytesOf(favourites), "Default\nChoir\nPad\n" + unknown);
     EXPECT_EQ(favouritesOf(manager()), (std::set<juce::String>{"Default", "Choir", "Pad"}));
     listener.take();
 
@@ -296,9 +301,13 @@ TEST_F(PresetFolder, AFavouritesWriteCutShortLeavesTheOldFileAndIsReported)
     EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\n");
     EXPECT_EQ(home.presetFolder().findChildFiles(juce::File::findFiles, false, "*").size(), 1);
 
-    // Written whole when the disk takes it.
+    // Written whole when the disk takes it, with only its own change: the
+    // star that was not written is not in the file, and the next tick takes
+    // it back.
     manager().setPresetFavouriteState(manager().findPreset("Snare (Drums)").id, true);
-    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nSmall Room (General)\nSnare (Drums)\n");
+    EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nSnare (Drums)\n");
+    manager().timerCallback();
+    EXPECT_FALSE(manager().findPreset("Small Room (General)").isFavourite);
 }
 
 TEST_F(PresetFolder, DeletingAUserPresetRemovesItsFileAndEntry)
@@ -393,3 +402,88 @@ TEST_F(PresetFolder, NamesThatWouldLeaveTheFolderTouchNoFile)
     }
 }
 } // namespace
+
+// Two instances on one home star and unstar within the same second, neither
+// having read the other's change: each change reaches the file and neither
+// loses the other's, nor a star on a preset only one of them has found yet.
+TEST_F(PresetFolder, TwoInstancesStarringInTurnLoseNothing)
+{
+    auto other = std::make_unique<WendrosilAudioProcessor>();
+    auto& second = *other->presetManager;
+    writePreset("Only first", {});
+    manager().updateUserPresets();
+    manager().setPresetFavouriteState(idOf("Only first"), true);
+
+    std::set<juce::String> starred{"Only first"};
+    const auto& factory = manager().factoryPresets;
+    for (int i = 0; i < factory.size(); ++i)
+    {
+        auto& instance = i % 2 == 0 ? second : manager();
+        instance.setPresetFavouriteState(factory[i].id, true);
+        starred.insert(factory[i].name);
+        if (i % 5 == 4)
+            instance.timerCallback();
+    }
+    // Each unstarred where it was starred, the one window that shows the star.
+    for (int i = 0; i < factory.size(); i += 3)
+    {
+        auto& instance = i % 2 == 0 ? second : manager();
+        instance.setPresetFavouriteState(factory[i].id, false);
+        starred.erase(factory[i].name);
+    }
+
+    juce::StringArray lines;
+    lines.addLines(juce::String(bytesOf(home.presetFolder().getChildFile("favourites.txt"))));
+    lines.removeEmptyStrings();
+    EXPECT_EQ(std::set<juce::String>(lines.begin(), lines.end()), starred);
+
+    manager().timerCallback();
+    second.updateUserPresets();
+    second.timerCallback();
+    EXPECT_EQ(favouritesOf(manager()), starred);
+    EXPECT_EQ(favouritesOf(second), starred);
+}
+
+// While nothing changes, a tick looks at the folder and the favourites file
+// and reads neither: with 10 000 presets and a favourites file at its cap it
+// costs what it costs with an empty folder. Reading both each second took
+// about a second a tick; a thousand ticks are then far past the guard's limit.
+TEST_F(PresetFolder, IdleTicksReadNothingWhateverTheLibrarysSize)
+{
+    const auto folder = home.presetFolder();
+    const auto document = presetDocument({}).toStdString();
+    std::string favourites;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto name = "Preset " + std::to_string(i);
+        writeFile(name + ".xml", document);
+        favourites += name + "\n";
+    }
+    while (favourites.size() < 16 * 1024 * 1024 - 64)
+        favourites += "Not a preset " + std::to_string(favourites.size()) + "\n";
+    writeFile("favourites.txt", favourites);
+    manager().timerCallback();
+    ASSERT_EQ(manager().userPresets.size(), 10000);
+    ASSERT_TRUE(manager().findPreset("Preset 9999").isFavourite);
+
+    // Once the files' times lie far enough in the past to show any later
+    // change, a tick takes them in; from then on nothing changes.
+    const auto settled = [](const juce::File& file)
+    { return FileStamp::of(file).isSettledAt(FileStamp::nowNanoseconds()); };
+    ASSERT_TRUE(wait_for::waitUntil(
+        [&] { return settled(folder) && settled(folder.getChildFile("favourites.txt")); }));
+    manager().timerCallback();
+    listener.take();
+
+    {
+        HangGuard guard("a thousand idle ticks over a large library");
+        for (int i = 0; i < 1000; ++i)
+            manager().timerCallback();
+    }
+    EXPECT_TRUE(listener.events.empty());
+
+    // A change is still seen at the next tick.
+    folder.getChildFile("Preset 0.xml").deleteFile();
+    manager().timerCallback();
+    EXPECT_EQ(manager().userPresets.size(), 9999);
+}

@@ -110,7 +110,7 @@ PresetComponent::PresetComponent(PresetManager& presetManagerToUse)
     searchField.onEscapeKey = [this] { inputAttemptWhenModal(); };
     addChildComponent(searchField);
 
-    populateList();
+    // The rows are built when the list opens: a closed list needs none.
     presetManager.addListener(this);
 }
 
@@ -232,6 +232,7 @@ void PresetComponent::showFailure(const juce::String& title, const PresetExcepti
     // The box takes the place of the list and the search: a list reopened
     // over it would keep the box from its clicks.
     reshowPending = false;
+    rebuildPending = false;
     reshowRestoresSearch = false;
     // A list closed to be refiltered has already let the bar's modal state go.
     if (isCurrentlyModal(true) || searchField.isVisible())
@@ -586,10 +587,28 @@ void PresetComponent::onPresetModifiedStateChanged(bool)
 
 void PresetComponent::onPresetListChanged()
 {
-    populateList();
+    rebuildOpenList();
 }
 
 void PresetComponent::onPresetFavouriteStateChanged(PresetInfo)
 {
-    populateList();
+    rebuildOpenList();
+}
+
+void PresetComponent::rebuildOpenList()
+{
+    // A closed list is rebuilt when it opens. An open one is rebuilt once for
+    // all the changes told together (a rescan may tell thousands), each
+    // rebuild making a row for every preset.
+    if (!isMenuShowing && !reshowPending)
+        return;
+    if (std::exchange(rebuildPending, true))
+        return;
+
+    postSafely(this,
+               [](PresetComponent& bar)
+               {
+                   if (std::exchange(bar.rebuildPending, false))
+                       bar.populateList();
+               });
 }

@@ -74,6 +74,7 @@ private:
     void openSearch();
     void closeSearch();
     void showPendingList();
+    void rebuildOpenList();
     // How far the rows of a list window are scrolled, in pixels; and scrolls
     // the open list that far from its top.
     int scrollOffsetOf(const juce::Component& list) const;
@@ -90,6 +91,7 @@ private:
     int listGeneration = 0;
     // At most one reopening is pending at a time, whatever asks for it.
     bool reshowPending = false;
+    bool rebuildPending = false;
     bool reshowRestoresSearch = false;
     // Where the list being reopened was scrolled to, and the search text the
     // open list was made for.

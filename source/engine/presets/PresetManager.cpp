@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
+#include "FileStamp.h"
 #include "UserFileReader.h"
 #include "WendrosilAudioProcessor.h"
 #include "XmlTreeReader.h"
@@ -8,11 +9,22 @@
 #include <BinaryData.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -171,63 +183,134 @@ juce::File PresetManager::getFavouritesFile() const
 
 void PresetManager::updateUserPresets()
 {
-    juce::Array<int> presentIds;
+    // Each second, and each time a preset is deleted: looked at, the folder
+    // costs one look at it (and at any links in it) while nothing changes.
+    const auto now = FileStamp::nowNanoseconds();
+    const auto stamp = FileStamp::of(getPresetDirectory());
+    if (stamp == folderStamp && folderStampSettled && !anyLinkedEntryChanged())
+        return;
+
+    folderStamp = stamp;
+    folderStampSettled = stamp.isSettledAt(now);
+    rescanUserPresets();
+}
+
+bool PresetManager::anyLinkedEntryChanged() const
+{
+    for (const auto& entry : linkedEntries)
+        if (UserFileReader::isRegularFile(entry.first) != entry.second)
+            return true;
+    return false;
+}
+
+namespace
+{
+// Names compare ignoring case as juce::String::equalsIgnoreCase compares them.
+juce::String keyOf(const juce::String& name)
+{
+    return name.toUpperCase();
+}
+} // namespace
+
+void PresetManager::rescanUserPresets()
+{
+    std::unordered_map<juce::String, PresetInfo> listed;
+    listed.reserve(static_cast<size_t>(factoryPresets.size() + userPresets.size()));
+    for (const auto* list : {&factoryPresets, &userPresets})
+        for (const auto& preset : *list)
+            listed.emplace(keyOf(preset.name), preset); // the first of a name, as findPreset finds
+
+    std::unordered_set<int> presentIds;
+    std::vector<PresetInfo> added;
     bool listChanged = false;
 
     for (const auto& name : findUserPresetNames())
     {
-        const auto known = findPreset(name);
-        if (known.id != 0)
+        const auto key = keyOf(name);
+        if (const auto known = listed.find(key); known != listed.end())
         {
-            presentIds.add(known.id);
-            listChanged = followCaseOnlyRename(known, name) || listChanged;
+            presentIds.insert(known->second.id);
+            listChanged = followCaseOnlyRename(known->second, name) || listChanged;
             continue;
         }
 
-        const PresetInfo added{nextUserPresetId++, c_userCategory, true, false, name};
-        PresetElementComparator comparator;
-        userPresets.addSorted(comparator, added);
-        presentIds.add(added.id);
-        listChanged = true;
+        const PresetInfo preset{nextUserPresetId++, c_userCategory, true, false, name};
+        listed.emplace(key, preset);
+        presentIds.insert(preset.id);
+        added.push_back(preset);
         log("Found new preset '" + presetPathFor(name) + "'");
     }
 
     for (int i = userPresets.size(); --i >= 0;)
     {
-        if (presentIds.contains(userPresets.getReference(i).id))
+        if (presentIds.count(userPresets.getReference(i).id) != 0)
             continue;
 
         log("Preset '" + userPresets.getReference(i).name + "' no longer exists");
-        userPresets.remove(i);
+        userPresets.getReference(i).id = 0; // taken out below, all at once
+        listChanged = true;
+    }
+    userPresets.removeIf([](const PresetInfo& preset) { return preset.id == 0; });
+
+    if (!added.empty())
+    {
+        // Merged in name order at once, rather than each inserted on its own.
+        const auto inNameOrder = [](const PresetInfo& a, const PresetInfo& b)
+        { return a.name.compareIgnoreCase(b.name) < 0; };
+        std::stable_sort(added.begin(), added.end(), inNameOrder);
+        std::vector<PresetInfo> merged;
+        merged.reserve(static_cast<size_t>(userPresets.size()) + added.size());
+        std::merge(userPresets.begin(), userPresets.end(), added.begin(), added.end(),
+                   std::back_inserter(merged), inNameOrder);
+        userPresets = juce::Array<PresetInfo>(merged.data(), static_cast<int>(merged.size()));
         listChanged = true;
     }
 
     if (!listChanged)
         return;
 
+    // New names may be favourites already.
+    favouritesNeedApplying = true;
     for (auto* listener : juce::Array<PresetChangeListener*>(listeners))
         if (listeners.contains(listener))
             listener->onPresetListChanged();
 }
 
-juce::StringArray PresetManager::findUserPresetNames() const
+juce::StringArray PresetManager::findUserPresetNames()
 {
     juce::StringArray names;
+    linkedEntries.clear();
     const auto folder = getPresetDirectory();
-    if (!folder.isDirectory())
+    const auto path = folder.getFullPathName();
+    DIR* directory = ::opendir(path.toRawUTF8());
+    if (directory == nullptr)
         return names;
 
-    // The pattern matches ".xml" in any letter case, and a file name that is
+    // Every entry whose name ends with ".xml" in any letter case, hidden ones
+    // included, in the order the file system gives them. A file name that is
     // not valid UTF-8 comes back as some other text: only a name that leads
     // back to a regular file through the same path that loading and deleting
     // take is a preset, so that every listed preset can be loaded or deleted.
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*" + c_presetExtension))
+    // A link is looked at again at each tick: what it leads to may change
+    // without the folder changing.
+    while (const auto* entry = ::readdir(directory))
     {
-        const auto name = file.getFileName().dropLastCharacters(c_presetExtension.length());
+        const auto fileName = juce::String::fromUTF8(entry->d_name);
+        if (fileName == "." || fileName == ".." || !fileName.endsWithIgnoreCase(c_presetExtension))
+            continue;
+
+        const auto name = fileName.dropLastCharacters(c_presetExtension.length());
         const auto givenBack = getPresetFile(name);
-        if (givenBack != juce::File() && UserFileReader::isRegularFile(givenBack))
+        if (givenBack == juce::File())
+            continue;
+
+        const bool isPreset = UserFileReader::isRegularFile(givenBack);
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            linkedEntries.emplace_back(givenBack, isPreset);
+        if (isPreset)
             names.add(name);
     }
+    ::closedir(directory);
     return names;
 }
 
@@ -259,27 +342,90 @@ bool PresetManager::followCaseOnlyRename(const PresetInfo& known, const juce::St
 
 void PresetManager::updateFavourites()
 {
+    // Read again only when the file has changed, or when new names may match
+    // its lines; otherwise it costs one look at the file.
+    const auto now = FileStamp::nowNanoseconds();
+    const auto stamp = FileStamp::of(getFavouritesFile());
+    if (stamp == favouritesStamp && favouritesStampSettled && !favouritesNeedApplying)
+        return;
+
+    favouritesStamp = stamp;
+    favouritesStampSettled = stamp.isSettledAt(now);
+    favouritesNeedApplying = false;
+
     // Anything but a regular file within the cap reads as no favourites.
-    juce::StringArray lines;
     const auto read = UserFileReader::read(getFavouritesFile());
-    if (read.outcome == UserFileReader::Outcome::read && !read.data.isEmpty())
+    const auto text =
+        read.outcome == UserFileReader::Outcome::read ? favouritesTextOf(read.data) : juce::String();
+
+    // Every line is looked up among the names by its hash: the file may hold
+    // millions of lines, the lists thousands of names.
+    std::vector<PresetInfo*> presets;
+    for (auto* list : {&factoryPresets, &userPresets})
+        for (auto& preset : *list)
+            presets.push_back(&preset);
+
+    std::unordered_map<std::string_view, std::vector<size_t>> byName;
+    std::vector<std::string> names;
+    names.reserve(presets.size());
+    for (size_t i = 0; i < presets.size(); ++i)
     {
-        // The framework's reading recognises a byte-order mark, but given
-        // nothing after one it looks at the byte past the end: a zero byte
-        // put there, outside the size it is given, ends it.
-        juce::MemoryBlock terminated(read.data);
-        terminated.append("", 1);
-        lines.addLines(
-            juce::String::createStringFromData(terminated.getData(), static_cast<int>(read.data.getSize())));
+        names.push_back(presets[i]->name.toStdString());
+        if (canBeFavourite(presets[i]->name))
+            byName[names.back()].push_back(i);
     }
 
-    const auto isListed = [&lines](const PresetInfo& preset)
-    { return canBeFavourite(preset.name) && lines.contains(preset.name); };
+    std::vector<bool> listed(presets.size(), false);
+    forEachLine(text,
+                [&](std::string_view line)
+                {
+                    if (const auto found = byName.find(line); found != byName.end())
+                        for (const auto i : found->second)
+                            listed[i] = true;
+                });
 
-    for (int i = 0; i < factoryPresets.size(); ++i)
-        applyFavouriteFlag(factoryPresets.getReference(i), isListed(factoryPresets.getReference(i)));
-    for (int i = 0; i < userPresets.size(); ++i)
-        applyFavouriteFlag(userPresets.getReference(i), isListed(userPresets.getReference(i)));
+    for (size_t i = 0; i < presets.size(); ++i)
+        applyFavouriteFlag(*presets[i], listed[i]);
+}
+
+juce::String PresetManager::favouritesTextOf(const juce::MemoryBlock& data)
+{
+    if (data.isEmpty())
+        return {};
+
+    // The framework's reading recognises a byte-order mark, but given nothing
+    // after one it looks at the byte past the end: a zero byte put there,
+    // outside the size it is given, ends it.
+    juce::MemoryBlock terminated(data);
+    terminated.append("", 1);
+    return juce::String::createStringFromData(terminated.getData(), static_cast<int>(data.getSize()));
+}
+
+void PresetManager::forEachLine(const juce::String& text, const std::function<void(std::string_view)>& visit)
+{
+    // As juce::StringArray::addLines splits: at a line feed, a carriage
+    // return or both, with what follows the last break as a last line.
+    const char* const begin = text.toRawUTF8();
+    const char* const end = begin + text.getNumBytesAsUTF8();
+    if (begin == end)
+        return;
+
+    const char* start = begin;
+    for (const char* p = begin;; ++p)
+    {
+        if (p == end)
+        {
+            visit(std::string_view(start, static_cast<size_t>(p - start)));
+            return;
+        }
+        if (*p != '\n' && *p != '\r')
+            continue;
+
+        visit(std::string_view(start, static_cast<size_t>(p - start)));
+        if (*p == '\r' && p + 1 != end && p[1] == '\n')
+            ++p;
+        start = p + 1;
+    }
 }
 
 bool PresetManager::holdsControlCharacter(const juce::String& name)
@@ -317,18 +463,67 @@ void PresetManager::setPresetFavouriteState(int id, bool isFavourite)
                               "' cannot be a favourite: its name holds a control character");
 
     bool anyChanged = false;
-    for (int i = 0; i < factoryPresets.size(); ++i)
-        if (factoryPresets.getReference(i).id == id)
-            anyChanged = applyFavouriteFlag(factoryPresets.getReference(i), isFavourite) || anyChanged;
-    for (int i = 0; i < userPresets.size(); ++i)
-        if (userPresets.getReference(i).id == id)
-            anyChanged = applyFavouriteFlag(userPresets.getReference(i), isFavourite) || anyChanged;
+    juce::String name;
+    for (auto* list : {&factoryPresets, &userPresets})
+        for (int i = 0; i < list->size(); ++i)
+            if (auto& preset = list->getReference(i); preset.id == id)
+            {
+                name = preset.name;
+                anyChanged = applyFavouriteFlag(preset, isFavourite) || anyChanged;
+            }
 
-    if (anyChanged)
-        writeFavourites();
+    if (!anyChanged)
+        return;
+
+    // The flags follow the file again at the next tick: it holds other
+    // instances' changes too, and keeps this one only if the write succeeds.
+    favouritesNeedApplying = true;
+    writeFavouriteChange(name, isFavourite);
 }
 
-void PresetManager::writeFavourites()
+namespace
+{
+// Holds an advisory lock on the preset folder for the object's life, so that
+// instances (in this process or in others) change the favourites file one at
+// a time. Waits a while for another holder, then gives up.
+class FolderLock
+{
+public:
+    explicit FolderLock(const juce::File& folder)
+        : descriptor(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        constexpr int attempts = 2000; // about two seconds
+        for (int i = 0; descriptor >= 0 && i < attempts; ++i)
+        {
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            {
+                locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            juce::Thread::sleep(1);
+        }
+    }
+
+    ~FolderLock()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor); // lets the lock go
+    }
+
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool isLocked() const { return locked; }
+
+private:
+    const int descriptor;
+    bool locked = false;
+};
+} // namespace
+
+void PresetManager::writeFavouriteChange(const juce::String& name, bool isFavourite)
 {
     const auto folder = getPresetDirectory();
     if (!folder.exists())
@@ -339,18 +534,57 @@ void PresetManager::writeFavourites()
                                   "' : " + result.getErrorMessage());
     }
 
-    juce::MemoryOutputStream text;
-    for (const auto* list : {&factoryPresets, &userPresets})
-        for (const auto& preset : *list)
-            if (preset.isFavourite && canBeFavourite(preset.name))
-                text.writeText(preset.name + "\n", false, false, nullptr);
-
-    // Written beside the file and moved over it only once complete, so that a
-    // failed write (a full disk, say) leaves the favourites as they were.
     const auto file = getFavouritesFile();
     if (file.isDirectory()) // moving the new file into place would remove it
         throw PresetException("Failed to open favourites.txt file for writing");
 
+    // The file is read afresh under the lock and only this name changes in
+    // it: another instance's stars, made since this one last read the file,
+    // stay. Names this instance does not know (presets it has not found yet)
+    // stay too, after the ones it lists.
+    const FolderLock lock(folder);
+    if (!lock.isLocked())
+        throw PresetException("Failed to open favourites.txt file for writing");
+
+    const auto read = UserFileReader::read(file);
+    const auto text =
+        read.outcome == UserFileReader::Outcome::read ? favouritesTextOf(read.data) : juce::String();
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> favourites;
+    forEachLine(text,
+                [&](std::string_view line)
+                {
+                    if (!line.empty() && favourites.emplace(line).second)
+                        lines.emplace_back(line);
+                });
+
+    const auto changed = name.toStdString();
+    if (isFavourite)
+        favourites.insert(changed);
+    else
+        favourites.erase(changed);
+
+    // Factory favourites first, then user favourites, each in list order.
+    juce::MemoryOutputStream written;
+    std::unordered_set<std::string> writtenNames;
+    for (const auto* list : {&factoryPresets, &userPresets})
+        for (const auto& preset : *list)
+            if (const auto presetName = preset.name.toStdString(); canBeFavourite(preset.name) &&
+                                                                   favourites.count(presetName) != 0 &&
+                                                                   writtenNames.insert(presetName).second)
+                written << preset.name << "\n";
+    for (const auto& line : lines)
+        if (favourites.count(line) != 0 && writtenNames.insert(line).second)
+            written << juce::String::fromUTF8(line.data(), static_cast<int>(line.size())) << "\n";
+
+    writeWholeFavourites(file, written);
+}
+
+void PresetManager::writeWholeFavourites(const juce::File& file, const juce::MemoryOutputStream& text)
+{
+    // Written beside the file and moved over it only once complete, so that a
+    // failed write (a full disk, say) leaves the favourites as they were, and
+    // a reader never sees half a file.
     juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream stream(temporary.getFile(), c_favouritesBufferSize);
@@ -387,7 +621,10 @@ void PresetManager::setCurrentPreset(int id)
             ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
             : notAPresetDocument("Factory preset '" + info.name + "'");
 
-    readPreset(*root);
+    if (!readPreset(*root))
+        throw info.isUserPreset
+            ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
+            : notAPresetDocument("Factory preset '" + info.name + "'");
     makeCurrent(info);
 }
 
@@ -434,7 +671,7 @@ void PresetManager::readPreset(juce::XmlDocument& document)
         readPreset(*root);
 }
 
-void PresetManager::readPreset(const juce::XmlElement& root)
+bool PresetManager::readPreset(const juce::XmlElement& root)
 {
     isLoading = true;
 
@@ -442,11 +679,13 @@ void PresetManager::readPreset(const juce::XmlElement& root)
     // state the host saves next still opens in a fresh instance.
     juce::ValueTree newState(processor.parameterState->state.getType());
     newState.copyPropertiesAndChildrenFrom(juce::ValueTree::fromXml(root), nullptr);
-    processor.replaceParameterState(newState);
+    const bool replaced = processor.replaceParameterState(newState);
 
     // Refreshed while the loading flag still keeps other threads from reading it.
-    takeParameterSnapshot();
+    if (replaced)
+        takeParameterSnapshot();
     isLoading = false;
+    return replaced;
 }
 
 void PresetManager::takeParameterSnapshot()

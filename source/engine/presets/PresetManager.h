@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FileStamp.h"
 #include "ParameterSnapshot.h"
 #include "PresetChangeListener.h"
 #include "PresetElementComparator.h"
@@ -9,6 +10,10 @@
 #include "PresetInfo.h"
 
 #include <atomic>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class WendrosilAudioProcessor;
 
@@ -63,9 +68,10 @@ public:
     // Applies a preset document to the parameters; a document without a root
     // element changes nothing. The framework's reader parses it, so it must be
     // one of the plug-in's own: text from outside goes through XmlTreeReader
-    // and the overload taking the root element.
+    // and the overload taking the root element, which changes nothing and
+    // gives false for a document that could not be saved back.
     void readPreset(juce::XmlDocument& document);
-    void readPreset(const juce::XmlElement& root);
+    bool readPreset(const juce::XmlElement& root);
 
     // The default real value of the parameter with this ID, or 0 when the
     // default preset holds no such ID. Parses the document once per process.
@@ -91,7 +97,9 @@ private:
     static void log(const juce::String& text);
 
     void buildFactoryPresets();
-    juce::StringArray findUserPresetNames() const;
+    void rescanUserPresets();
+    bool anyLinkedEntryChanged() const;
+    juce::StringArray findUserPresetNames();
     bool followCaseOnlyRename(const PresetInfo& known, const juce::String& foundName);
     juce::String presetPathFor(const juce::String& name) const;
     juce::File getFavouritesFile() const;
@@ -100,10 +108,22 @@ private:
     void takeParameterSnapshot();
     void makeCurrent(const PresetInfo& preset);
     bool applyFavouriteFlag(PresetInfo& preset, bool isFavourite);
-    void writeFavourites();
+    void writeFavouriteChange(const juce::String& name, bool isFavourite);
+    static void writeWholeFavourites(const juce::File& file, const juce::MemoryOutputStream& text);
+    static juce::String favouritesTextOf(const juce::MemoryBlock& data);
+    static void forEachLine(const juce::String& text, const std::function<void(std::string_view)>& visit);
     void announceModified();
 
     static juce::HashMap<juce::String, float> s_defaultValues;
+
+    // What the folder and the favourites file looked like at the last read,
+    // and whether that look can be trusted to show any later change. Links in
+    // the folder, with whether each led to a regular file.
+    FileStamp folderStamp, favouritesStamp;
+    bool folderStampSettled = false, favouritesStampSettled = false;
+    std::vector<std::pair<juce::File, bool>> linkedEntries;
+    // The user list has changed since the favourites were last applied.
+    bool favouritesNeedApplying = true;
 
     // Carries the first change after a load from whichever thread made it to
     // the message thread. That thread only raises isModified and counts the
