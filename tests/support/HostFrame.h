@@ -6,14 +6,6 @@
 
 #include "RawVst3.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#include <pluginterfaces/gui/iplugview.h>
-#pragma GCC diagnostic pop
-
 #include <poll.h>
 
 #include <algorithm>
