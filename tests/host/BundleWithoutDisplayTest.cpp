@@ -25,6 +25,29 @@ namespace
 {
 using namespace Steinberg;
 
+// The process's DISPLAY taken away for as long as it lives, as a host started
+// without one has it; tests after it in the same process get it back.
+class NoDisplayInTheEnvironment
+{
+public:
+    NoDisplayInTheEnvironment()
+    {
+        if (const char* display = std::getenv("DISPLAY"))
+            previous = display;
+        unsetenv("DISPLAY");
+    }
+    ~NoDisplayInTheEnvironment()
+    {
+        if (!previous.empty())
+            setenv("DISPLAY", previous.c_str(), 1);
+    }
+    NoDisplayInTheEnvironment(const NoDisplayInTheEnvironment&) = delete;
+    NoDisplayInTheEnvironment& operator=(const NoDisplayInTheEnvironment&) = delete;
+
+private:
+    std::string previous;
+};
+
 // Listens where Xlib on Linux looks first for display :0, the abstract socket
 // "/tmp/.X11-unix/X0", and closes every connection it gets at once, so that a
 // client that connects fails fast instead of waiting for the server's answer.
@@ -97,7 +120,7 @@ private:
 // at :0, and the host's process is still there to check.
 TEST(BundleWithoutDisplay, TheViewNeverConnectsToAnotherXServer)
 {
-    unsetenv("DISPLAY");
+    const NoDisplayInTheEnvironment headless;
     XServerStandIn unrelatedServer;
     if (!unrelatedServer.isListening())
         GTEST_SKIP() << "display :0 is taken on this machine (" << unrelatedServer.whyNot()
