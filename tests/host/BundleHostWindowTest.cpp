@@ -2,6 +2,7 @@
 #include "support/HostFrame.h"
 #include "support/RawVst3.h"
 #include "support/StateBlob.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,8 @@ TEST(BundleHostWindow, TheHostDestroyingItsWindowsRaisesNoErrorInTheHost)
 }
 // A host that takes its own lock around each call into the plug-in, and again
 // in restartComponent, as Ardour 7 does: a restart from inside the host's own
-// call would wait on that lock for ever, so the stand-in counts it instead. It
-// also counts restarts that come from a thread other than its own.
+// call would wait on that lock for ever, so the stand-in counts it instead.
+// Restarts on its own thread and from the plug-in's threads are counted apart.
 class SerialisingHost : public Vst::IComponentHandler
 {
 public:
@@ -219,8 +220,8 @@ void loadState(SerialisingHost& host, Vst::IComponent& component, Vst::IEditCont
 }
 
 // The host hears of the values a state load brought only once its call has
-// returned, and only on its own thread: from its run loop once it has lent
-// the plug-in one, not at all before (it made the call, it reads the values).
+// returned: from the plug-in's message thread while the host lends it no run
+// loop, and on the host's own thread, from its run loop, once it does.
 TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
 {
     auto hosted = bundle_host::load();
@@ -237,6 +238,8 @@ TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
     // No view yet, so no run loop of the host's.
     loadState(host, fresh.getComponent(), controller, 0.25);
     EXPECT_EQ(host.restartsInsideTheHostsCall, 0);
+    EXPECT_TRUE(wait_for::waitUntil([&] { return host.restartsFromElsewhere.load() > 0; }))
+        << "without a run loop the host never heard of the new values";
 
     // With the view open in the host's window, the plug-in's messages come
     // through the host's run loop.
@@ -251,6 +254,7 @@ TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
     view->setFrame(&frame);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.serve(50);
+    const auto restartsFromElsewhereBefore = host.restartsFromElsewhere.load();
 
     loadState(host, fresh.getComponent(), controller, 0.5);
     EXPECT_EQ(host.restartsInsideTheHostsCall, 0);
@@ -259,7 +263,7 @@ TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
     EXPECT_EQ(host.restartsInsideTheHostsCall, 0);
     EXPECT_EQ(host.wetSeen, controller.getParamNormalized(host.wetId));
     EXPECT_NE(host.wetSeen, -1.0);
-    EXPECT_EQ(host.restartsFromElsewhere.load(), 0);
+    EXPECT_EQ(host.restartsFromElsewhere.load(), restartsFromElsewhereBefore);
 
     view->removed();
     view->release();
