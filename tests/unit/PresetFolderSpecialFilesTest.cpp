@@ -40,7 +40,7 @@ void writeRawName(const juce::File& folder, const std::string& nameBytes, const 
     }
 }
 
-TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesAndTheModelAnswers)
+TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesOrAsTheFileItLeadsTo)
 {
     for (const auto& entry : special_entries::all())
     {
@@ -56,9 +56,10 @@ TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesAndTheModelA
             manager().timerCallback();
         }
 
+        // Read only where it is a regular file, or leads to one.
         const auto kick = manager().findPreset("Kick (Drums)");
-        EXPECT_EQ(kick.isFavourite,
-                  entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
+        EXPECT_EQ(kick.isFavourite, entry.kind == Kind::linkToFile || (entry.kind == Kind::unreadableFile &&
+                                                                       !special_entries::permissionsBind()));
         EXPECT_EQ(manager().currentPreset.name, "Default");
 
         // Starring writes a regular file in place of what was there, except
@@ -98,10 +99,17 @@ TEST_F(PresetFolderEntries, SpecialPresetFilesAreNotListedOrGiveTheirReasonAndTh
         createProcessor();
         manager().timerCallback();
 
-        // Only a regular file is a preset; an unreadable one is listed and
-        // says why it does not load.
+        // Only a regular file, or a link to one, is a preset; it loads, or
+        // says why it does not when it cannot be read.
         const auto beta = manager().findPreset("Beta");
-        if (entry.kind == Kind::unreadableFile)
+        if (entry.kind == Kind::linkToFile)
+        {
+            ASSERT_NE(beta.id, 0);
+            EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray("Alpha", "Beta", "Gamma"));
+            manager().setCurrentPreset(beta.id);
+            EXPECT_FLOAT_EQ(realValue(*processor, "wet"), 0.5f);
+        }
+        else if (entry.kind == Kind::unreadableFile)
         {
             ASSERT_NE(beta.id, 0);
             if (special_entries::permissionsBind())
@@ -123,13 +131,12 @@ TEST_F(PresetFolderEntries, SpecialPresetFilesAreNotListedOrGiveTheirReasonAndTh
             EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray("Alpha", "Gamma"));
         }
 
-        // The arrows go on from Alpha to Gamma, past Beta whatever it is.
+        // The arrows go on from Alpha to Beta where it loads, else past it to Gamma.
         manager().setCurrentPreset(manager().findPreset("Alpha").id);
         manager().setCurrentPresetRelative(1);
-        if (beta.id == 0 || special_entries::permissionsBind())
-            EXPECT_EQ(manager().currentPreset.name, "Gamma");
-        else
-            EXPECT_EQ(manager().currentPreset.name, "Beta");
+        const bool betaLoads = entry.kind == Kind::linkToFile ||
+                               (entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
+        EXPECT_EQ(manager().currentPreset.name, betaLoads ? "Beta" : "Gamma");
 
         processor.reset();
         chmod(special.getFullPathName().toRawUTF8(), 0600);
