@@ -52,8 +52,8 @@ bool sameArea(XImage& a, XImage& b, juce::Rectangle<int> area)
 }
 
 // How far the rows in `area` have moved up since `before`: the smallest
-// shift at least `atLeast` pixels at which `before` showed what `now` shows
-// there, or -1.
+// shift of at least `atLeast` pixels at which `before`, down to its row
+// `bottom`, showed what `now` shows in the area; -1 for none.
 int shiftUp(XImage& before, XImage& now, juce::Rectangle<int> area, int atLeast, int bottom)
 {
     for (int shift = atLeast; area.getBottom() + shift <= bottom; ++shift)
