@@ -13,6 +13,7 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-input-mapping-by-reference.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-parameters-refuse-non-finite-values.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-popup-menu-prepared-bounds.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-popup-menu-scrolls-from-the-first-tick.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-long-blocks-in-pieces.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-state-trailer-size-checked.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-child-process-closes-once.patch"

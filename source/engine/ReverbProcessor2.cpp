@@ -131,5 +131,6 @@ void ReverbProcessor2::sendParametersToEngine()
     parameters.freezeMode = 0.0f;
     parameters.density = densityParameter->get();
     parameters.decayTime = decayTimeParameter->get();
+    valuesRead();
     engine->setParameters(parameters);
 }

@@ -50,6 +50,12 @@ public:
     // the host's thread in prepareToPlay.
     std::unique_ptr<Reverb> engine;
 
+protected:
+    // Called once the changed values are read and before the engine takes
+    // them (on the audio thread, or in prepareToPlay): a test holds the thread
+    // here to make a change arrive at that moment for certain.
+    virtual void valuesRead() noexcept {}
+
 private:
     enum PendingChange
     {

@@ -501,12 +501,18 @@ TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
         {"x:y?", "Preset name must be a valid file name, and cannot contain the character ':'."},
         {"Tab\tStop", "Preset name must be a valid file name, and cannot contain control characters."},
         {"Bell\x07", "Preset name must be a valid file name, and cannot contain control characters."},
+        {"Return\rSplit", "Preset name must be a valid file name, and cannot contain control characters."},
+        {"Delete\x7f", "Preset name must be a valid file name, and cannot contain control characters."},
+        {"Next \xc2\x85line",
+         "Preset name must be a valid file name, and cannot contain control characters."},
+        {"C1 \xc2\x9f", "Preset name must be a valid file name, and cannot contain control characters."},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        openSaveDialogWith(c.name);
+        const auto name = juce::String::fromUTF8(c.name);
+        openSaveDialogWith(name);
         harness->click(c_saveButton);
         auto* box = openBox();
         ASSERT_NE(box, nullptr);
@@ -520,7 +526,7 @@ TEST_F(PresetBar, RefusedNamesShowTheirMessageAndWriteNothing)
         harness->click(c_boxFirstButton);
         EXPECT_EQ(openBox(), nullptr);
         ASSERT_NE(bar().saveDialog, nullptr) << "the dialog stays open";
-        EXPECT_EQ(bar().saveDialog->nameEditor.getText(), c.name);
+        EXPECT_EQ(bar().saveDialog->nameEditor.getText(), name);
         harness->click(c_cancelButton);
     }
 

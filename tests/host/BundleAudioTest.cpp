@@ -1,5 +1,6 @@
 #include "support/BundleHost.h"
 #include "support/HangGuard.h"
+#include "support/RawVst3.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -278,10 +279,10 @@ bool isFinite(const juce::AudioBuffer<float>& audio)
     return true;
 }
 
-// Bad samples from the host: the instance neither stays silenced nor rings
-// past its reported tail. A sample that is not finite counts as silence, so
-// the output is exactly that of the same input with the sample at 0; a huge
-// finite one enters at the chain's ceiling.
+// Bad samples from the host, in either channel or in both: the instance
+// neither stays silenced nor rings past its reported tail. A sample that is
+// not finite counts as silence, so the output is exactly that of the same
+// input with the sample at 0; a huge finite one enters at the chain's ceiling.
 TEST_F(BundleAudio, BadInputSamplesLeaveNoTraceBeyondTheirOwnSoundAndDecayWithinTheTail)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -303,66 +304,122 @@ TEST_F(BundleAudio, BadInputSamplesLeaveNoTraceBeyondTheirOwnSoundAndDecayWithin
         {"one -FLT_MAX", -FLT_MAX, -1.0e5f, 1},
     };
 
+    struct Channels
+    {
+        const char* name;
+        int first;
+        int last;
+    };
+    const Channels channelSets[] = {{"left", 0, 0}, {"right", 1, 1}, {"both", 0, 1}};
+
     const int faultStart = 3 * c_block + 100;
     const int cleanLength = 8 * c_block;
-    for (const auto& fault : faults)
-    {
-        SCOPED_TRACE(fault.name);
-        auto withFault = noise(cleanLength, 3, 0.3f);
-        auto expected = withFault;
-        for (int i = faultStart; i < faultStart + fault.length; ++i)
+    for (const auto& channels : channelSets)
+        for (const auto& fault : faults)
         {
-            withFault.setSample(0, i, fault.value);
-            expected.setSample(0, i, fault.entersAs);
+            SCOPED_TRACE(std::string(fault.name) + " in " + channels.name);
+            auto withFault = noise(cleanLength, 3, 0.3f);
+            auto expected = withFault;
+            for (int channel = channels.first; channel <= channels.last; ++channel)
+                for (int i = faultStart; i < faultStart + fault.length; ++i)
+                {
+                    withFault.setSample(channel, i, fault.value);
+                    expected.setSample(channel, i, fault.entersAs);
+                }
+
+            auto plugin = load();
+            auto reference = load();
+            ASSERT_NE(plugin, nullptr);
+            ASSERT_NE(reference, nullptr);
+            process(*plugin, withFault);
+            process(*reference, expected);
+            ASSERT_TRUE(isFinite(withFault));
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < cleanLength; ++i)
+                    ASSERT_EQ(withFault.getSample(channel, i), expected.getSample(channel, i))
+                        << "channel " << channel << ", sample " << i;
+
+            // Silence after it: the tail dies away within the reported tail.
+            juce::AudioBuffer<float> tail(2, c_tailSamples);
+            tail.clear();
+            process(*plugin, tail);
+            ASSERT_TRUE(isFinite(tail));
+            EXPECT_TRUE(isSilent(tail, c_tailSamples - c_block));
         }
-
-        auto plugin = load();
-        auto reference = load();
-        ASSERT_NE(plugin, nullptr);
-        ASSERT_NE(reference, nullptr);
-        process(*plugin, withFault);
-        process(*reference, expected);
-        ASSERT_TRUE(isFinite(withFault));
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < cleanLength; ++i)
-                ASSERT_EQ(withFault.getSample(channel, i), expected.getSample(channel, i))
-                    << "channel " << channel << ", sample " << i;
-
-        // Silence after it: the tail dies away within the reported tail.
-        juce::AudioBuffer<float> tail(2, c_tailSamples);
-        tail.clear();
-        process(*plugin, tail);
-        ASSERT_TRUE(isFinite(tail));
-        EXPECT_TRUE(isSilent(tail, c_tailSamples - c_block));
-    }
 }
 
-// Resetting or preparing again silences the instance at once: nothing of the
-// old tail comes back, not even from the reverb's filter states.
-TEST_F(BundleAudio, ResetAndNewPreparationMidTailLeaveSilence)
+// Resetting or preparing again mid-tail leaves nothing of what played before:
+// not the old tail (not even from the reverb's filter states), not what the
+// pre-delay line held, and not the ducking the loud input had brought on.
+// What follows sounds exactly as it does after a reset that came in silence.
+TEST_F(BundleAudio, ResetAndNewPreparationMidTailLeaveNothingOfWhatPlayedBefore)
 {
-    for (const bool prepareAgain : {false, true})
+    // JUCE's hosting resets by deactivating and activating the component
+    // again; a host that stops its transport stops processing, which reaches
+    // the processor's own reset.
+    enum class Way
     {
-        SCOPED_TRACE(prepareAgain ? "prepared again" : "reset");
-        auto plugin = load();
-        ASSERT_NE(plugin, nullptr);
-        auto loud = noise(c_block * 8, 5, 1.0f);
-        process(*plugin, loud);
-
-        if (prepareAgain)
+        reset,
+        preparedAgain,
+        processingStopped
+    };
+    for (const auto way : {Way::reset, Way::preparedAgain, Way::processingStopped})
+    {
+        SCOPED_TRACE(way == Way::reset           ? "reset"
+                     : way == Way::preparedAgain ? "prepared again"
+                                                 : "processing stopped and started again");
+        auto played = [&](const juce::AudioBuffer<float>& before)
         {
-            plugin->releaseResources();
-            plugin->prepareToPlay(c_rate, c_block);
-        }
-        else
-        {
-            plugin->reset();
-        }
+            auto plugin = load();
+            EXPECT_NE(plugin, nullptr);
+            juce::AudioBuffer<float> after(2, static_cast<int>(c_rate)); // a second
+            if (plugin == nullptr)
+                return after;
+            set(*plugin, "preDelayTime", "250");
+            set(*plugin, "compThreshold", "-40");
+            set(*plugin, "compRatio", "100");
+            set(*plugin, "compRelease", "1000");
+            auto audio = before;
+            process(*plugin, audio);
 
-        juce::AudioBuffer<float> after(2, static_cast<int>(c_rate)); // a second of silence
-        after.clear();
-        process(*plugin, after);
-        EXPECT_TRUE(isSilent(after, 0, 0.0f));
+            if (way == Way::preparedAgain)
+            {
+                plugin->releaseResources();
+                plugin->prepareToPlay(c_rate, c_block);
+            }
+            else if (way == Way::reset)
+            {
+                plugin->reset();
+            }
+            else
+            {
+                Steinberg::Vst::IAudioProcessor* processor = nullptr;
+                auto* component = raw_vst3::componentOf(*plugin);
+                EXPECT_NE(component, nullptr);
+                if (component == nullptr ||
+                    component->queryInterface(Steinberg::Vst::IAudioProcessor::iid,
+                                              reinterpret_cast<void**>(&processor)) != Steinberg::kResultOk)
+                    return after;
+                processor->setProcessing(false);
+                processor->setProcessing(true);
+                processor->release();
+            }
+
+            // Quiet enough never to duck the reverb itself.
+            after = noise(after.getNumSamples(), 6, 0.003f);
+            process(*plugin, after);
+            return after;
+        };
+
+        juce::AudioBuffer<float> silence(2, c_block * 8);
+        silence.clear();
+        const auto afterLoud = played(noise(silence.getNumSamples(), 5, 1.0f));
+        const auto afterSilence = played(silence);
+        ASSERT_GT(afterSilence.getMagnitude(0, afterSilence.getNumSamples()), 0.0f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < afterLoud.getNumSamples(); ++i)
+                ASSERT_EQ(afterLoud.getSample(channel, i), afterSilence.getSample(channel, i))
+                    << "channel " << channel << ", sample " << i;
     }
 }
 

@@ -72,8 +72,9 @@ TEST(BundleSpecialFiles, WithASpecialFavouritesFileAndPresetTheBundleLoadsAndIts
         display.click({704 + 15, 41});
         EXPECT_TRUE(wetBecomes(*plugin, 0.75f));
 
-        // Beta loads only where it is a readable regular file.
-        const auto betaLoads = entry.kind == Kind::unreadableFile && !special_entries::permissionsBind();
+        // Beta loads only where it is a readable regular file, or leads to one.
+        const auto betaLoads = entry.kind == Kind::linkToFile ||
+                               (entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
         display.click({704 + 15, 41});
         EXPECT_TRUE(wetBecomes(*plugin, betaLoads ? 0.5f : 0.25f));
 

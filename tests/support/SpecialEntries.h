@@ -21,6 +21,7 @@ enum class Kind
     folder,         // a folder under a file's name
     linkLoop,       // a link that leads to itself
     unreadableFile, // a regular file without read permission
+    linkToFile,     // a link to a readable regular file elsewhere: as good as the file
 };
 
 struct Entry
@@ -35,7 +36,8 @@ inline const std::vector<Entry>& all()
                                             {Kind::linkToEndless, "link to /dev/zero"},
                                             {Kind::folder, "folder"},
                                             {Kind::linkLoop, "link loop"},
-                                            {Kind::unreadableFile, "unreadable file"}};
+                                            {Kind::unreadableFile, "unreadable file"},
+                                            {Kind::linkToFile, "link to a regular file"}};
     return entries;
 }
 
@@ -45,9 +47,10 @@ inline bool permissionsBind()
     return geteuid() != 0;
 }
 
-// Makes the entry at the path, which must not exist yet; an unreadable file
-// holds the given bytes. True on success.
-inline bool make(Kind kind, const juce::File& at, const std::string& bytesOfUnreadableFile = "text")
+// Makes the entry at the path, which must not exist yet; an unreadable file,
+// or the file a link to one leads to (beside the path's folder), holds the
+// given bytes. True on success.
+inline bool make(Kind kind, const juce::File& at, const std::string& bytesOfFile = "text")
 {
     const auto path = at.getFullPathName().toStdString();
     switch (kind)
@@ -65,9 +68,16 @@ inline bool make(Kind kind, const juce::File& at, const std::string& bytesOfUnre
         juce::FileOutputStream stream(at);
         if (stream.failedToOpen())
             return false;
-        stream.write(bytesOfUnreadableFile.data(), bytesOfUnreadableFile.size());
+        stream.write(bytesOfFile.data(), bytesOfFile.size());
         stream.flush();
         return chmod(path.c_str(), 0) == 0;
+    }
+    case Kind::linkToFile:
+    {
+        const auto target = at.getParentDirectory().getSiblingFile(at.getFileName() + " linked from " +
+                                                                   at.getParentDirectory().getFileName());
+        return target.replaceWithData(bytesOfFile.data(), bytesOfFile.size()) &&
+               symlink(target.getFullPathName().toRawUTF8(), path.c_str()) == 0;
     }
     }
     return false;

@@ -197,6 +197,34 @@ TEST(Compressor, SideChainKeyDucksOnlyItsOwnChannel)
     EXPECT_EQ(loudSignal.getSample(1, 2399), 1.0f);
 }
 
+// A reset or a new preparation that comes while the compressor ducks leaves
+// nothing of the ducking: what follows passes at once, without swelling in.
+TEST(Compressor, ResetAndPreparationMidDuckLetTheSignalThroughAtOnce)
+{
+    for (const bool prepareAgain : {false, true})
+    {
+        SCOPED_TRACE(prepareAgain ? "prepared again" : "reset");
+        Compressor compressor(Compressor::Sidechain);
+        compressor.prepareToPlay(c_rate, 2400);
+        setReal(compressor.thresholdParameter, -20.0f);
+        setReal(compressor.releaseParameter, 1000.0f);
+        auto ducked = constantBlock(2400, 0.5f, 1.0f, 1.0f);
+        process(compressor, ducked);
+        ASSERT_LT(ducked.getSample(0, 2399), 0.5f * 0.5f);
+
+        if (prepareAgain)
+            compressor.prepareToPlay(c_rate, 2400);
+        else
+            compressor.reset();
+
+        auto after = constantBlock(2400, 0.5f, 0.0f, 0.0f);
+        process(compressor, after);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 2400; ++i)
+                ASSERT_EQ(after.getSample(channel, i), 0.5f) << "channel " << channel << ", sample " << i;
+    }
+}
+
 TEST(Compressor, MakeUpGainRampsLinearlyOverTenMillisecondsThenHoldsOnEveryChannel)
 {
     Compressor compressor(Compressor::Sidechain);

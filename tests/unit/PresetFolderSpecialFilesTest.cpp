@@ -40,7 +40,7 @@ void writeRawName(const juce::File& folder, const std::string& nameBytes, const 
     }
 }
 
-TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesAndTheModelAnswers)
+TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesOrAsTheFileItLeadsTo)
 {
     for (const auto& entry : special_entries::all())
     {
@@ -56,9 +56,10 @@ TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesAndTheModelA
             manager().timerCallback();
         }
 
+        // Read only where it is a regular file, or leads to one.
         const auto kick = manager().findPreset("Kick (Drums)");
-        EXPECT_EQ(kick.isFavourite,
-                  entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
+        EXPECT_EQ(kick.isFavourite, entry.kind == Kind::linkToFile || (entry.kind == Kind::unreadableFile &&
+                                                                       !special_entries::permissionsBind()));
         EXPECT_EQ(manager().currentPreset.name, "Default");
 
         // Starring writes a regular file in place of what was there, except
@@ -98,10 +99,17 @@ TEST_F(PresetFolderEntries, SpecialPresetFilesAreNotListedOrGiveTheirReasonAndTh
         createProcessor();
         manager().timerCallback();
 
-        // Only a regular file is a preset; an unreadable one is listed and
-        // says why it does not load.
+        // Only a regular file, or a link to one, is a preset; it loads, or
+        // says why it does not when it cannot be read.
         const auto beta = manager().findPreset("Beta");
-        if (entry.kind == Kind::unreadableFile)
+        if (entry.kind == Kind::linkToFile)
+        {
+            ASSERT_NE(beta.id, 0);
+            EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray("Alpha", "Beta", "Gamma"));
+            manager().setCurrentPreset(beta.id);
+            EXPECT_FLOAT_EQ(realValue(*processor, "wet"), 0.5f);
+        }
+        else if (entry.kind == Kind::unreadableFile)
         {
             ASSERT_NE(beta.id, 0);
             if (special_entries::permissionsBind())
@@ -123,13 +131,12 @@ TEST_F(PresetFolderEntries, SpecialPresetFilesAreNotListedOrGiveTheirReasonAndTh
             EXPECT_EQ(namesOf(manager().userPresets), juce::StringArray("Alpha", "Gamma"));
         }
 
-        // The arrows go on from Alpha to Gamma, past Beta whatever it is.
+        // The arrows go on from Alpha to Beta where it loads, else past it to Gamma.
         manager().setCurrentPreset(manager().findPreset("Alpha").id);
         manager().setCurrentPresetRelative(1);
-        if (beta.id == 0 || special_entries::permissionsBind())
-            EXPECT_EQ(manager().currentPreset.name, "Gamma");
-        else
-            EXPECT_EQ(manager().currentPreset.name, "Beta");
+        const bool betaLoads = entry.kind == Kind::linkToFile ||
+                               (entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
+        EXPECT_EQ(manager().currentPreset.name, betaLoads ? "Beta" : "Gamma");
 
         processor.reset();
         chmod(special.getFullPathName().toRawUTF8(), 0600);
@@ -224,39 +231,77 @@ TEST_F(PresetFolderEntries, CaseOnlyRenameOutsideIsFollowedAtTheNextTick)
     EXPECT_TRUE(manager().userPresets.isEmpty());
 }
 
-TEST_F(PresetFolderEntries, NameWithALineBreakIsNeverAFavouriteAndNeverSplitsTheFile)
+// The favourites file holds one name a line: a name holding a control
+// character (a line break would split its line) is never a favourite, from a
+// star or from the file, and so never written to the file.
+TEST_F(PresetFolderEntries, NamesWithControlCharactersAreNeverFavouritesAndNeverSplitTheFile)
 {
+    struct Case
+    {
+        const char* what;
+        std::string character; // in UTF-8
+    };
+    const Case cases[] = {
+        {"line feed", "\n"},
+        {"carriage return", "\r"},
+        {"tab", "\t"},
+        {"start of heading", "\x01"},
+        {"escape", "\x1b"},
+        {"delete", "\x7f"},
+        {"next line", "\xc2\x85"},
+        {"last C1 control", "\xc2\x9f"},
+    };
+
     home.presetFolder().createDirectory();
+    const auto favourites = home.presetFolder().getChildFile("favourites.txt");
     const auto document = presetDocument({}).toStdString();
-    writeRawName(home.presetFolder(), "Line\nBreak.xml", document);
-    writePreset("Line", {});
-    writePreset("Break", {});
-    manager().updateUserPresets();
-    const auto lineBreak = idOf("Line\nBreak");
-    ASSERT_NE(lineBreak, 0);
+    for (const auto* plain : {"Line", "Break", "Other"})
+        writePreset(plain, {});
 
-    try
+    for (const auto& c : cases)
     {
-        manager().setPresetFavouriteState(lineBreak, true);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const PresetException& e)
-    {
-        EXPECT_EQ(e.message,
-                  "Preset 'Line\nBreak' cannot be a favourite: its name holds a control character");
-    }
-    EXPECT_FALSE(manager().findPreset(lineBreak).isFavourite);
-    EXPECT_FALSE(home.presetFolder().getChildFile("favourites.txt").exists());
+        SCOPED_TRACE(c.what);
+        const auto nameBytes = "Line" + c.character + "Break";
+        const auto name = juce::String::fromUTF8(nameBytes.c_str());
+        writeRawName(home.presetFolder(), nameBytes + ".xml", document);
+        manager().updateUserPresets();
+        const auto id = idOf(name);
+        ASSERT_NE(id, 0);
 
-    // The two lines a split name would make mark the presets of those names only.
-    writeFile("favourites.txt", "Line\nBreak\n");
-    manager().updateFavourites();
-    EXPECT_TRUE(manager().findPreset("Line").isFavourite);
-    EXPECT_TRUE(manager().findPreset("Break").isFavourite);
-    EXPECT_FALSE(manager().findPreset(lineBreak).isFavourite);
+        try
+        {
+            manager().setPresetFavouriteState(id, true);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const PresetException& e)
+        {
+            EXPECT_EQ(e.message,
+                      "Preset '" + name + "' cannot be a favourite: its name holds a control character");
+        }
+        EXPECT_FALSE(manager().findPreset(id).isFavourite);
+        EXPECT_FALSE(favourites.exists());
 
-    // Unstarring it is no change and writes nothing.
-    EXPECT_NO_THROW(manager().setPresetFavouriteState(lineBreak, false));
+        // A file naming it whole marks at most the presets its lines name:
+        // a line break splits the name into "Line" and "Break".
+        writeBytes(favourites, nameBytes + "\n");
+        manager().updateFavourites();
+        EXPECT_FALSE(manager().findPreset(id).isFavourite);
+        const bool splits = c.character == "\n" || c.character == "\r";
+        EXPECT_EQ(manager().findPreset("Line").isFavourite, splits);
+        EXPECT_EQ(manager().findPreset("Break").isFavourite, splits);
+
+        // Starring another preset writes the file anew, without the name.
+        manager().setPresetFavouriteState(idOf("Other"), true);
+        EXPECT_EQ(bytesOf(favourites), splits ? "Break\nLine\nOther\n" : "Other\n");
+
+        // Unstarring it is no change and writes nothing.
+        ASSERT_TRUE(favourites.deleteFile());
+        EXPECT_NO_THROW(manager().setPresetFavouriteState(id, false));
+        EXPECT_FALSE(favourites.exists());
+
+        manager().updateFavourites();
+        std::remove((home.presetFolder().getFullPathName().toStdString() + "/" + nameBytes + ".xml").c_str());
+    }
 }
 
 TEST_F(PresetFolderEntries, ArrowsStepPastPresetsThatFailToLoad)

@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -581,6 +584,56 @@ TEST(ReverbConcurrency, NoChangeIsLostWhileTheAudioThreadTakesEarlierOnes)
     audio.join();
 
     EXPECT_EQ(staleBlocks.load(), 0) << "first after change " << firstStaleChange.load();
+}
+
+// A reverb that, for one block, holds the thread applying the changes at the
+// moment it has read the changed values, until the test lets it go on.
+class ReverbHeldAfterReading : public ReverbProcessor2
+{
+public:
+    std::function<void()> whileHeld;
+
+protected:
+    void valuesRead() noexcept override
+    {
+        if (auto hold = std::exchange(whileHeld, nullptr))
+            hold();
+    }
+};
+
+// The same race made certain: a change arrives after the audio thread has read
+// the values for its block and before that block has applied them. The block
+// keeps what it read; the next one takes the change.
+TEST(ReverbConcurrency, AChangeArrivingWhileABlockAppliesEarlierOnesReachesTheNextBlock)
+{
+    ReverbHeldAfterReading reverb;
+    setReal(reverb.roomSizeParameter, 0.2f);
+    reverb.prepareToPlay(48000.0, 16);
+    juce::AudioBuffer<float> block(2, 16);
+    block.clear();
+    juce::MidiBuffer midi;
+
+    setReal(reverb.roomSizeParameter, 0.4f);
+    const float read = reverb.roomSizeParameter->get();
+    std::promise<void> held;
+    std::promise<void> changed;
+    auto changeMade = changed.get_future();
+    reverb.whileHeld = [&]
+    {
+        held.set_value();
+        changeMade.wait();
+    };
+    std::thread audio([&] { reverb.processBlock(block, midi); });
+
+    held.get_future().wait();
+    setReal(reverb.roomSizeParameter, 0.8f);
+    changed.set_value();
+    audio.join();
+    EXPECT_EQ(reverb.engine->parameters.roomSize, read);
+
+    reverb.processBlock(block, midi);
+    EXPECT_EQ(reverb.engine->parameters.roomSize, reverb.roomSizeParameter->get());
+    EXPECT_GT(reverb.engine->parameters.roomSize, read);
 }
 
 // Preparation holds the engine while it rebuilds it. A host must not process

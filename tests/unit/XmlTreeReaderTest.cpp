@@ -113,13 +113,30 @@ TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
             text += "</a>";
         return text;
     };
-    auto children = [](int count)
+    // The root and `count` items of one kind in it.
+    auto repeated = [](int count, auto item)
     {
-        std::string text = "<W>";
+        std::string text = "<W";
+        std::string inside;
         for (int i = 0; i < count; ++i)
-            text += "<P/>";
-        return text + "</W>";
+            item(i, text, inside);
+        return text + ">" + inside + "</W>";
     };
+    auto children = [&](int count)
+    { return repeated(count, [](int, std::string&, std::string& inside) { inside += "<P/>"; }); };
+    auto attributes = [&](int count)
+    {
+        return repeated(count, [](int i, std::string& tag, std::string&)
+                        { tag += " a" + std::to_string(i) + "=\"1\""; });
+    };
+    // Texts need markup between them to stay apart; a comment does not part them.
+    auto textsAndChildren = [&](int count)
+    {
+        return repeated(count, [](int i, std::string&, std::string& inside)
+                        { inside += i % 2 == 0 ? "text<!-- c -->more" : "<P/>"; });
+    };
+    auto cdataSections = [&](int count)
+    { return repeated(count, [](int, std::string&, std::string& inside) { inside += "<![CDATA[]]>"; }); };
     const std::string laughs =
         "<!DOCTYPE W [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
@@ -152,7 +169,13 @@ TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
         {"cut UTF-8 sequence", "<W>\xe2\x82</W>"},
         {"one level too deep", nested(XmlTreeReader::c_maximumDepth + 1)},
         {"very deep", nested(100000)},
-        {"one item too many", children(XmlTreeReader::c_maximumItems)},
+        {"one element too many", children(XmlTreeReader::c_maximumItems)},
+        {"one attribute too many", attributes(XmlTreeReader::c_maximumItems)},
+        {"one text or element too many", textsAndChildren(XmlTreeReader::c_maximumItems)},
+        {"one CDATA section too many", cdataSections(XmlTreeReader::c_maximumItems)},
+        {"very many attributes", attributes(200000)},
+        {"very many texts and elements", textsAndChildren(400000)},
+        {"very many CDATA sections", cdataSections(400000)},
     };
 
     for (const auto& c : cases)
@@ -163,7 +186,12 @@ TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
     }
 
     EXPECT_NE(XmlTreeReader::parse(juce::String(nested(XmlTreeReader::c_maximumDepth))), nullptr);
-    EXPECT_NE(XmlTreeReader::parse(juce::String(children(XmlTreeReader::c_maximumItems - 1))), nullptr);
+    // The root is an item too.
+    for (const auto& text :
+         {children(XmlTreeReader::c_maximumItems - 1), attributes(XmlTreeReader::c_maximumItems - 1),
+          textsAndChildren(XmlTreeReader::c_maximumItems - 1),
+          cdataSections(XmlTreeReader::c_maximumItems - 1)})
+        EXPECT_NE(XmlTreeReader::parse(juce::String(text)), nullptr) << text.substr(0, 40);
 }
 
 TEST(XmlTreeReader, ReadsAHugeAttributeWhole)

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "support/PluginWindow.h"
+#include "support/WaitFor.h"
 #include "support/XTestInput.h"
 
 namespace
@@ -24,6 +25,8 @@ const juce::Point<float> c_save{704.0f + 287.0f, 41.0f};
 const juce::Point<float> c_saveButton{291.0f + 75.0f + 10.0f, 288.0f + 188.0f + 15.0f};
 const juce::Point<float> c_boxButton{296.0f + 30.0f + 10.0f, 293.0f + 184.0f + 15.0f};
 const juce::Colour c_purple(0xFF4E4CB8);
+// The fill of the current preset's row in the list.
+const juce::Colour c_currentRowPurple(0xFF53229A);
 
 void pump(int milliseconds)
 {
@@ -46,6 +49,23 @@ bool sameArea(XImage& a, XImage& b, juce::Rectangle<int> area)
             if (XGetPixel(&a, x, y) != XGetPixel(&b, x, y))
                 return false;
     return true;
+}
+
+// How far the rows in `area` have moved up since `before`: the smallest
+// shift of at least `atLeast` pixels at which `before`, down to its row
+// `bottom`, showed what `now` shows in the area; -1 for none.
+int shiftUp(XImage& before, XImage& now, juce::Rectangle<int> area, int atLeast, int bottom)
+{
+    for (int shift = atLeast; area.getBottom() + shift <= bottom; ++shift)
+    {
+        bool same = true;
+        for (int y = area.getY(); same && y < area.getBottom(); ++y)
+            for (int x = area.getX(); same && x < area.getRight(); ++x)
+                same = XGetPixel(&now, x, y) == XGetPixel(&before, x, y + shift);
+        if (same)
+            return shift;
+    }
+    return -1;
 }
 
 // Records every parameter change the host is told about.
@@ -95,38 +115,52 @@ protected:
 } // namespace
 
 // The list ends inside the window; resting on its arrows scrolls it, presses
-// on them choose nothing, and its last row can be chosen.
+// on them choose nothing, and its last row can be chosen. Each step waits for
+// what it looks for on the screen, however slowly the list scrolls.
 TEST_F(BundlePresetBar, TheListScrollsInsideTheWindowAndItsArrowsChooseNothing)
 {
+    // The list is open once its first row, the current preset, shows filled.
+    const juce::Point<float> currentRow(c_name.x + 120.0f, 71.0f);
     screen.click(c_name);
-    pump(300);
+    ASSERT_TRUE(wait_for::pumpUntil([&] { return colourAt(*capture(), currentRow) == c_currentRowPurple; }))
+        << "the list opened";
     const auto topRows = juce::Rectangle<int>(704 + 70, 60, 200, 200);
     const auto atTop = capture();
 
     // The bottom arrow lies inside the window: a press there chooses nothing,
-    // and resting there scrolls the list to its end.
+    // and resting there scrolls the list on, here by three rows or more, so
+    // that it is still scrolled when the pointer reaches the top arrow.
     const juce::Point<float> bottomArrow(c_name.x, 831.0f - 16.0f - 8.0f);
+    const auto rowsBelowTheTopArrow = juce::Rectangle<int>(704 + 70, 90, 200, 78);
     screen.moveTo(bottomArrow);
     screen.press();
     screen.release();
-    pump(1500);
+    EXPECT_TRUE(wait_for::pumpUntil(
+        [&] { return shiftUp(*atTop, *capture(), rowsBelowTheTopArrow, 3 * 26, 780) >= 0; }))
+        << "the list scrolled";
     EXPECT_TRUE(host.changed.empty());
-    EXPECT_FALSE(sameArea(*atTop, *capture(), topRows)) << "the list scrolled";
 
     // Likewise the top arrow, back to the top.
     screen.moveTo({c_name.x, 56.0f + 8.0f});
     screen.press();
     screen.release();
-    pump(1500);
+    EXPECT_TRUE(wait_for::pumpUntil([&] { return sameArea(*atTop, *capture(), topRows); }))
+        << "scrolled back to the top, still open";
     EXPECT_TRUE(host.changed.empty());
-    EXPECT_TRUE(sameArea(*atTop, *capture(), topRows)) << "scrolled back to the top, still open";
 
-    // Scrolled to the end, the last row lies above the window's bottom edge.
+    // Scrolled to its end, the last row lies above the window's bottom edge,
+    // where the arrow was: until the end is reached a press there falls on
+    // the arrow and chooses nothing, then it chooses the last row.
     screen.moveTo(bottomArrow);
-    pump(1500);
-    screen.click({c_name.x, 831.0f - 16.0f - 4.0f - 13.0f});
-    pump(300);
-    EXPECT_FALSE(host.changed.empty()) << "the last preset loaded";
+    const juce::Point<float> lastRow(c_name.x, 831.0f - 16.0f - 4.0f - 13.0f);
+    EXPECT_TRUE(wait_for::pumpUntil(
+        [&]
+        {
+            if (host.changed.empty())
+                screen.click(lastRow);
+            return !host.changed.empty();
+        }))
+        << "the last preset loaded";
 }
 
 // After a message box closes, the keys go to the save dialog's name field
