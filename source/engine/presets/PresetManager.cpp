@@ -541,7 +541,8 @@ void PresetManager::writeFavouriteChange(const juce::String& name, bool isFavour
     // The file is read afresh under the lock and only this name changes in
     // it: another instance's stars, made since this one last read the file,
     // stay. Names this instance does not know (presets it has not found yet)
-    // stay too, after the ones it lists.
+    // stay too, after the ones it lists; a line holding a control character
+    // names no preset that can be a favourite, and is never written.
     const FolderLock lock(folder);
     if (!lock.isLocked())
         throw PresetException("Failed to open favourites.txt file for writing");
@@ -574,8 +575,9 @@ void PresetManager::writeFavouriteChange(const juce::String& name, bool isFavour
                                                                    writtenNames.insert(presetName).second)
                 written << preset.name << "\n";
     for (const auto& line : lines)
-        if (favourites.count(line) != 0 && writtenNames.insert(line).second)
-            written << juce::String::fromUTF8(line.data(), static_cast<int>(line.size())) << "\n";
+        if (const auto lineName = juce::String::fromUTF8(line.data(), static_cast<int>(line.size()));
+            canBeFavourite(lineName) && favourites.count(line) != 0 && writtenNames.insert(line).second)
+            written << lineName << "\n";
 
     writeWholeFavourites(file, written);
 }
