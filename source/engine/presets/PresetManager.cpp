@@ -345,7 +345,8 @@ void PresetManager::updateFavourites()
     // Read again only when the file has changed, or when new names may match
     // its lines; otherwise it costs one look at the file.
     const auto now = FileStamp::nowNanoseconds();
-    const auto stamp = FileStamp::of(getFavouritesFile());
+    const auto file = getFavouritesFile();
+    const auto stamp = FileStamp::of(file);
     if (stamp == favouritesStamp && favouritesStampSettled && !favouritesNeedApplying)
         return;
 
@@ -353,10 +354,7 @@ void PresetManager::updateFavourites()
     favouritesStampSettled = stamp.isSettledAt(now);
     favouritesNeedApplying = false;
 
-    // Anything but a regular file within the cap reads as no favourites.
-    const auto read = UserFileReader::read(getFavouritesFile());
-    const auto text =
-        read.outcome == UserFileReader::Outcome::read ? favouritesTextOf(read.data) : juce::String();
+    const auto text = readFavouritesText(file);
 
     // Every line is looked up among the names by its hash: the file may hold
     // millions of lines, the lists thousands of names.
@@ -388,17 +386,19 @@ void PresetManager::updateFavourites()
         applyFavouriteFlag(*presets[i], listed[i]);
 }
 
-juce::String PresetManager::favouritesTextOf(const juce::MemoryBlock& data)
+juce::String PresetManager::readFavouritesText(const juce::File& file)
 {
-    if (data.isEmpty())
+    // Anything but a regular file within the cap reads as no favourites.
+    const auto read = UserFileReader::read(file);
+    if (read.outcome != UserFileReader::Outcome::read || read.data.isEmpty())
         return {};
 
     // The framework's reading recognises a byte-order mark, but given nothing
     // after one it looks at the byte past the end: a zero byte put there,
     // outside the size it is given, ends it.
-    juce::MemoryBlock terminated(data);
+    juce::MemoryBlock terminated(read.data);
     terminated.append("", 1);
-    return juce::String::createStringFromData(terminated.getData(), static_cast<int>(data.getSize()));
+    return juce::String::createStringFromData(terminated.getData(), static_cast<int>(read.data.getSize()));
 }
 
 void PresetManager::forEachLine(const juce::String& text, const std::function<void(std::string_view)>& visit)
@@ -547,9 +547,7 @@ void PresetManager::writeFavouriteChange(const juce::String& name, bool isFavour
     if (!lock.isLocked())
         throw PresetException("Failed to open favourites.txt file for writing");
 
-    const auto read = UserFileReader::read(file);
-    const auto text =
-        read.outcome == UserFileReader::Outcome::read ? favouritesTextOf(read.data) : juce::String();
+    const auto text = readFavouritesText(file);
     std::vector<std::string> lines;
     std::unordered_set<std::string> favourites;
     forEachLine(text,
@@ -617,13 +615,9 @@ void PresetManager::setCurrentPreset(int id)
     // that a bad document leaves the parameters and the current preset alone.
     // Read with XmlTreeReader, not the framework's reader, which could loop
     // for ever on a damaged file, or follow a DOCTYPE to other files.
+    // A document that could not be saved back is refused the same way.
     const auto root = XmlTreeReader::parse(readDocumentText(info));
-    if (root == nullptr)
-        throw info.isUserPreset
-            ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
-            : notAPresetDocument("Factory preset '" + info.name + "'");
-
-    if (!readPreset(*root))
+    if (root == nullptr || !readPreset(*root))
         throw info.isUserPreset
             ? notAPresetDocument("File '" + getPresetFile(info.name).getFullPathName() + "'")
             : notAPresetDocument("Factory preset '" + info.name + "'");

@@ -110,7 +110,7 @@ private:
     bool applyFavouriteFlag(PresetInfo& preset, bool isFavourite);
     void writeFavouriteChange(const juce::String& name, bool isFavourite);
     static void writeWholeFavourites(const juce::File& file, const juce::MemoryOutputStream& text);
-    static juce::String favouritesTextOf(const juce::MemoryBlock& data);
+    static juce::String readFavouritesText(const juce::File& file);
     static void forEachLine(const juce::String& text, const std::function<void(std::string_view)>& visit);
     void announceModified();
 
