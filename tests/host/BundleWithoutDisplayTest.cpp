@@ -148,6 +148,9 @@ TEST(BundleWithoutDisplay, TheViewNeverConnectsToAnotherXServer)
     view->setFrame(nullptr);
     view->release();
     frame.serve(20);
+    // Nor does the plug-in stay in the host's run loop or keep hold of it.
+    EXPECT_EQ(frame.runLoop().watchCount(), 0u);
+    EXPECT_EQ(frame.runLoop().referencesHeld(), 0);
 
     hosted->prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);
