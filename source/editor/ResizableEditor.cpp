@@ -11,14 +11,10 @@ ResizableEditor::ResizableEditor(juce::AudioProcessor& processorToUse, juce::Com
 
     const auto ratio =
         static_cast<double>(contentBounds.getWidth()) / static_cast<double>(contentBounds.getHeight());
+    // The ratio is the only constraint: the window has no size limit of its
+    // own, so a host (and its checkSizeConstraint) may make it as small or as
+    // large as it likes.
     constrainer.setFixedAspectRatio(ratio);
-
-    // Without a minimum a window can be dragged (or restored by a host) to
-    // w x 0: the scale becomes 0, the interface vanishes and the corner can no
-    // longer be grabbed. A quarter of the interface's size keeps the ratio.
-    const auto minimumWidth = juce::roundToInt(static_cast<float>(contentBounds.getWidth()) * c_minimumScale);
-    constrainer.setMinimumSize(minimumWidth, juce::roundToInt(static_cast<double>(minimumWidth) / ratio));
-
     setConstrainer(&constrainer);
     // Resizable by the host; the corner is placed by resized() below.
     setResizable(true, false);
@@ -52,13 +48,12 @@ void ResizableEditor::resized()
         juce::jmin(static_cast<float>(getWidth()) / static_cast<float>(contentBounds.getWidth()),
                    static_cast<float>(getHeight()) / static_cast<float>(contentBounds.getHeight()));
 
-    // A window below the minimum (set by a host or a caller that skips the
-    // constrainer) still shows the interface at the smallest scale; a scale of
-    // 0 would make the transform singular.
-    if (!std::isfinite(s))
+    // A window with no width or no height shows nothing: the interface keeps
+    // its last scale rather than a singular transform.
+    if (!std::isfinite(s) || s <= 0.0f)
         return;
 
-    scale = juce::jmax(s, c_minimumScale);
+    scale = s;
     content->setTransform(juce::AffineTransform::scale(scale));
 
     // Smaller than usual where the interface is shown small, so that it

@@ -18,8 +18,6 @@ public:
     // The scale last applied to the content.
     float getScale() const noexcept { return scale; }
 
-    // The smallest window, as a fraction of the interface's size.
-    static constexpr float c_minimumScale = 0.25f;
     // The side of the resizable corner, in window pixels, where the
     // interface leaves it room.
     static constexpr int c_cornerSize = 18;

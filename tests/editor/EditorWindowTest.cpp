@@ -70,7 +70,7 @@ TEST(EditorWindow, ShowsTheInterfaceAtTwiceItsSizeInADoubleWindow)
     EXPECT_TRUE(isWhite(image.getPixelAt(2 * 812, 2 * 800)));
 }
 
-TEST(EditorWindow, DegenerateSizesKeepAFinitePositiveScaleAndTheConstrainerKeepsAQuarter)
+TEST(EditorWindow, DegenerateSizesNeverMakeTheTransformSingular)
 {
     EditorHarness harness;
 
@@ -80,25 +80,30 @@ TEST(EditorWindow, DegenerateSizesKeepAFinitePositiveScaleAndTheConstrainerKeeps
         harness.resizeWindow(size.x, size.y);
         const auto scale = harness.window().getScale();
         EXPECT_TRUE(std::isfinite(scale));
-        EXPECT_GE(scale, 0.25f);
+        EXPECT_GT(scale, 0.0f);
         EXPECT_FALSE(harness.editor().getTransform().isSingularity());
     }
+    EXPECT_FLOAT_EQ(harness.window().getScale(), 1.0f / 1035.0f) << "1 x 1 shows the interface at 1 / 1035";
+}
 
-    // Through the constrainer (the corner, a host's size check) the window
-    // stops at about a quarter of the interface, at its aspect ratio.
-    for (const auto& size : {juce::Point<int>(0, 0), {c_width, 0}, {10, 10}})
+// The constrainer (the corner, a host's size check) keeps the aspect ratio and
+// nothing else: the window has no minimum of its own, however small the host
+// or the user makes it.
+TEST(EditorWindow, TheConstrainerKeepsTheRatioAndSetsNoMinimum)
+{
+    EditorHarness harness;
+
+    for (const auto& size : {juce::Point<int>(200, 161), {130, 100}, {52, 42}})
     {
         SCOPED_TRACE(size.toString());
         harness.resizeWindow(size.x, size.y, true);
         const auto& window = harness.window();
-        EXPECT_GE(window.getWidth(), c_width / 4);
-        EXPECT_GE(window.getHeight(), c_height / 4);
-        EXPECT_NEAR(static_cast<double>(window.getWidth()) / window.getHeight(), 1035.0 / 831.0, 0.01);
-        EXPECT_GE(harness.window().getScale(), 0.25f);
+        // Below a quarter of the interface, with one side as asked.
+        EXPECT_LT(window.getWidth(), c_width / 4);
+        EXPECT_TRUE(std::abs(window.getWidth() - size.x) <= 1 || std::abs(window.getHeight() - size.y) <= 1);
+        EXPECT_NEAR(static_cast<double>(window.getWidth()) / window.getHeight(), 1035.0 / 831.0, 0.03);
+        EXPECT_NEAR(window.getScale(), static_cast<float>(window.getWidth()) / 1035.0f, 0.002f);
     }
-
-    harness.resizeWindow(0, 0, true);
-    EXPECT_NEAR(harness.window().getScale(), 0.25f, 0.01f);
 }
 
 TEST(EditorWindow, PaintsAWhiteBackgroundTheDividerAndTwoSeparators)
@@ -173,7 +178,7 @@ TEST(EditorWindow, TheResizableCornerNeverCoversAControl)
     }
 
     // The corner, small as it is at a quarter, still resizes.
-    harness.resizeWindow(0, 0, true);
+    harness.resizeWindow(juce::roundToInt(c_width * 0.25f), juce::roundToInt(c_height * 0.25f), true);
     const auto before = harness.window().getWidth();
     const auto grip = (corner.getBounds().toFloat().getBottomRight() - juce::Point<float>(1.0f, 1.0f)) /
                       harness.window().getScale();

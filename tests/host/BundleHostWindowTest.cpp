@@ -271,4 +271,56 @@ TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
 }
+
+// A host asks the view which size it may take, as hosts do while the user drags
+// the window's frame: any size, however small or large, at the interface's
+// aspect ratio, at the host's scale too; the view has no size limit of its own.
+TEST(BundleHostWindow, TheViewTakesAnySizeAtTheInterfacesAspectRatio)
+{
+    auto hosted = bundle_host::load();
+    ASSERT_NE(hosted, nullptr);
+    raw_vst3::FreshComponent fresh(bundle_host::bundlePath());
+    ASSERT_TRUE(fresh.isValid());
+    raw_vst3::ConnectedController controller(fresh);
+    ASSERT_TRUE(controller.isValid());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    raw_vst3::HostFrame frame;
+    auto* view = controller.get().createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.serve(50);
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling));
+    ASSERT_NE(scaling, nullptr);
+
+    EXPECT_EQ(view->canResize(), kResultTrue);
+    for (const auto hostScale : {1.0f, 1.5f})
+    {
+        scaling->setContentScaleFactor(hostScale);
+        frame.serve(20);
+        for (const auto& asked :
+             {ViewRect{0, 0, 200, 100}, ViewRect{0, 0, 120, 300}, ViewRect{0, 0, 4000, 4000}})
+        {
+            SCOPED_TRACE(std::to_string(hostScale) + ": " + std::to_string(asked.getWidth()) + " x " +
+                         std::to_string(asked.getHeight()));
+            auto checked = asked;
+            ASSERT_EQ(view->checkSizeConstraint(&checked), kResultTrue);
+            EXPECT_LE(checked.getWidth(), asked.getWidth() + 1);
+            EXPECT_LE(checked.getHeight(), asked.getHeight() + 1);
+            EXPECT_NEAR(static_cast<double>(checked.getWidth()) / checked.getHeight(), 1035.0 / 831.0, 0.02);
+        }
+    }
+
+    scaling->release();
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
 } // namespace
