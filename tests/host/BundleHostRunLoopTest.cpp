@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -266,13 +267,20 @@ struct RemovalCase
     bool removedFirst;
 };
 
+void PrintTo(const RemovalCase& c, std::ostream* out)
+{
+    *out << c.instances << " views, view " << c.goes << " goes"
+         << (c.removedFirst ? " removed" : " released");
+}
+
 class BundleHostRunLoopRemoval : public ::testing::TestWithParam<RemovalCase>
 {
 };
 
-// The views open in turn, the last instance's first, as a user opens the
-// second track's plug-in window and then the first's; then one instance goes
-// for good, its view with it.
+// The views open in turn from the last cell of the grid to the first, as a
+// user opens the second track's plug-in window and then the first's; then one
+// instance goes for good, its view with it: the first or the last opened, or
+// one in between.
 TEST_P(BundleHostRunLoopRemoval, EveryOtherViewKeepsPaintingAndTakingClicks)
 {
     const auto& c = GetParam();
