@@ -48,8 +48,9 @@ public:
     {
         const auto count = std::clamp<int64>(std::min<int64>(numBytes, chunk), 0, size - position);
         const auto fromData = std::clamp<int64>(static_cast<int64>(data.getSize()) - position, 0, count);
-        std::memcpy(buffer, static_cast<const char*>(data.getData()) + position,
-                    static_cast<size_t>(fromData));
+        if (fromData > 0)
+            std::memcpy(buffer, static_cast<const char*>(data.getData()) + position,
+                        static_cast<size_t>(fromData));
         std::memset(static_cast<char*>(buffer) + fromData, 'A', static_cast<size_t>(count - fromData));
         position += count;
         given += count;
@@ -109,7 +110,7 @@ protected:
         if (!fresh.isValid() || !connected.isValid())
             return -1.0;
         result = fresh.getComponent().setState(&stream);
-        const juce::MemoryBlock nothing;
+        const juce::MemoryBlock nothing("x", 1);
         raw_vst3::StateStream any(nothing);
         connected.get().setComponentState(&any);
         return connected.get().getParamNormalized(wetId);
@@ -134,9 +135,9 @@ TEST_F(BundleStateStreams, AStateGivenInShortReadsLoadsWhole)
     raw_vst3::StateStream whole(blob);
     const auto expected = wetAfterLoading(whole, result);
     ASSERT_EQ(result, kResultOk);
-    const juce::MemoryBlock nothing;
-    raw_vst3::StateStream empty(nothing);
-    ASSERT_NE(wetAfterLoading(empty, result), expected) << "the state changes nothing";
+    const juce::MemoryBlock noState("x", 1);
+    raw_vst3::StateStream unreadable(noState);
+    ASSERT_NE(wetAfterLoading(unreadable, result), expected) << "the state changes nothing";
 
     for (const int32 bytesPerRead : {1, 64, 1000, 65536})
         for (const bool sizeable : {true, false})
