@@ -100,7 +100,9 @@ TEST(BundleXErrors, TheHostsErrorsReachItsHandlerOnceAfterThePlugInIsGone)
             command.add(secondCopy.library().getFullPathName());
 
         juce::ChildProcess host;
-        ASSERT_TRUE(host.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        // Its standard output holds the counts alone; what goes wrong (a
+        // sanitizer's report, a crash) shows on the test's own error output.
+        ASSERT_TRUE(host.start(command, juce::ChildProcess::wantStdOut));
         // Its output is a line or two: it never fills the pipe while it runs.
         if (!host.waitForProcessToFinish(60000))
         {
