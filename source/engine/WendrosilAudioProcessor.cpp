@@ -19,6 +19,11 @@ namespace
 {
 const juce::Identifier c_stateType{"Wendrosil"};
 
+// The framework's VST3 wrapper refuses, unread, a host's state larger than
+// this: the largest document restored here (its 9 bytes of wrapper around it)
+// fits with room for the framework's own data after it.
+static_assert(XmlTreeReader::c_maximumDocumentBytes + 9 + 64 * 1024 <= JUCE_VST3_MAXIMUM_STATE_BYTES);
+
 // Reads the document out of the framework's binary XML wrapper ("VC2!", the
 // text's length, the text, a zero byte) as the framework's getXmlFromBinary
 // does, but parses the text with XmlTreeReader: the framework's XML reader

@@ -777,14 +777,30 @@ TEST_F(PresetBar, TheOverwriteQuestionOfALongNameShowsWhole)
         harness->click(c_saveButton);
         auto* box = openBox();
         ASSERT_NE(box, nullptr);
-        const auto& message = box->messageLabel;
+        auto& message = box->messageLabel;
         EXPECT_EQ(message.getText(),
                   "A preset named '" + name + "' already exists. Do you want to overwrite it?");
-        // The height its lines take, wrapped at the label's width.
-        juce::GlyphArrangement lines;
-        lines.addJustifiedText(message.getFont(), message.getText(), 0.0f, 0.0f,
-                               static_cast<float>(message.getWidth()), juce::Justification::centred);
-        EXPECT_GE(static_cast<float>(message.getHeight()), lines.getBoundingBox(0, -1, true).getBottom());
+        // Every line shows whole: the text, drawn without the label's clip,
+        // stays within the label's rows, none of it above or below, where it
+        // would be cut off.
+        constexpr int margin = 40;
+        juce::Image drawn(juce::Image::ARGB, message.getWidth(), message.getHeight() + 2 * margin, true);
+        {
+            juce::Graphics g(drawn);
+            g.setOrigin(0, margin);
+            message.paint(g);
+        }
+        int firstInked = -1, lastInked = -1;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                if (drawn.getPixelAt(x, y).getAlpha() > 0)
+                {
+                    firstInked = firstInked < 0 ? y : firstInked;
+                    lastInked = y;
+                    break;
+                }
+        EXPECT_GE(firstInked, margin) << "the first line is cut at the top";
+        EXPECT_LT(lastInked, margin + message.getHeight()) << "the last line is cut at the bottom";
         EXPECT_GT(message.getHeight(), 70);
         EXPECT_LE(message.getBottom() + 30, box->buttons[0]->getY());
         EXPECT_TRUE(editor().getLocalBounds().contains(box->getBounds()));

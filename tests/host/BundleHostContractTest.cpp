@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // The VST3 calls a host makes of the component and its edit controller, taken
@@ -86,6 +90,9 @@ TEST_F(BundleHostContract, BusArrangementsThatCannotBeAppliedAreRefused)
         {"a negative count of outputs", stereo, 1, stereo, -1},
         {"inputs counted without an array", nullptr, 1, stereo, 1},
         {"outputs counted without an array", stereo, 1, nullptr, 1},
+        {"no buses at all", nullptr, 0, nullptr, 0},
+        {"no input and a stereo output", nullptr, 0, stereo, 1},
+        {"a stereo input and no output", stereo, 1, nullptr, 0},
     };
 
     auto& processor = fresh->getProcessor();
@@ -198,6 +205,36 @@ TEST_F(BundleHostContract, SetupWhileActiveIsRefusedAndTheTailFollowsTheRate)
     }
 }
 
+// A setup that cannot be prepared is refused, with no exception reaching the
+// host, and the setup before it stays: the component still activates and
+// plays at the rate it had.
+TEST_F(BundleHostContract, SetupsThatCannotBePreparedAreRefused)
+{
+    ASSERT_EQ(setUp(c_rate, c_block), kResultOk);
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, int32> refused[] = {
+        {c_rate, 0x7fffffff},    {c_rate, -1},        {0.0, c_block},       {-48000.0, c_block},
+        {std::nan(""), c_block}, {infinity, c_block}, {-infinity, c_block},
+    };
+    for (const auto& [rate, maxBlock] : refused)
+    {
+        SCOPED_TRACE(std::to_string(rate) + " Hz, at most " + std::to_string(maxBlock) + " samples");
+        tresult result = kResultOk;
+        EXPECT_NO_THROW(result = setUp(rate, maxBlock));
+        EXPECT_EQ(result, kResultFalse);
+    }
+
+    activate();
+    EXPECT_EQ(fresh->getProcessor().getTailSamples(), static_cast<uint32>(15.0 * c_rate));
+    ASSERT_EQ(fresh->getProcessor().setProcessing(true), kResultOk);
+    juce::AudioBuffer<float> input(2, c_block), output(2, c_block);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(input.getWritePointer(channel), 0.5f, c_block);
+    output.clear();
+    EXPECT_EQ(raw_vst3::process(fresh->getProcessor(), input, output, 0, c_block), kResultOk);
+    EXPECT_GT(output.getMagnitude(0, c_block), 0.0f);
+}
+
 juce::String textOf(Vst::IEditController& controller, Vst::ParamID id, Vst::ParamValue value)
 {
     Vst::String128 text{};
@@ -239,6 +276,37 @@ TEST_F(BundleHostContract, HostTextsGiveFiniteValuesAndGainsReadDecibels)
             else
                 EXPECT_EQ(value, 0.25) << "parameter " << index;
         }
+
+        // A text that holds no number, and no text at all, are refused.
+        for (const char* text : {"abc", "", "  ", "nan", "NaN", "-nan", "dB"})
+        {
+            Vst::ParamValue value = 0.25;
+            EXPECT_NE(valueOf(controller, info.id, text, value), kResultOk)
+                << "parameter " << index << " took \"" << text << "\" as " << value;
+            EXPECT_EQ(value, 0.25) << "parameter " << index;
+        }
+        Vst::ParamValue value = 0.25;
+        EXPECT_NE(controller.getParamValueByString(info.id, nullptr, value), kResultOk)
+            << "parameter " << index;
+        EXPECT_EQ(value, 0.25) << "parameter " << index;
+    }
+
+    // What names a value without digits is still taken: minus infinity on a
+    // gain, a choice's name, a switch's state.
+    const auto idOf = [](const char* id)
+    { return static_cast<Vst::ParamID>(bundle_host::vst3IdFor(id).getIntValue()); };
+    const juce::String minusInfinity(juce::CharPointer_UTF8("-\xe2\x88\x9e"));
+    for (const auto& [id, typed, shown] : std::vector<std::tuple<const char*, juce::String, juce::String>>{
+             {"dry", "-inf", minusInfinity},
+             {"dry", minusInfinity, minusInfinity},
+             {"eqMode", "Wet + Dry", "Wet + Dry"},
+             {"bypass", "On", "On"},
+             {"bypass", "off", "Off"}})
+    {
+        SCOPED_TRACE(juce::String(id) + " " + typed);
+        Vst::ParamValue taken = -1.0;
+        ASSERT_EQ(valueOf(controller, idOf(id), typed, taken), kResultOk);
+        EXPECT_EQ(textOf(controller, idOf(id), taken), shown);
     }
 
     const auto gainId = static_cast<Vst::ParamID>(bundle_host::vst3IdFor("eq03_gain").getIntValue());

@@ -223,7 +223,9 @@ juce::GlyphArrangement DialogBox::MessageLabel::layOut(int width) const
 
 int DialogBox::MessageLabel::heightFor(int width) const
 {
-    return static_cast<int>(std::ceil(layOut(width).getBoundingBox(0, -1, true).getBottom()));
+    // The lines' whole height: the first line's baseline lies at the top of
+    // the layout, so its glyphs reach above it.
+    return static_cast<int>(std::ceil(layOut(width).getBoundingBox(0, -1, true).getHeight()));
 }
 
 void DialogBox::MessageLabel::paint(juce::Graphics& g)
