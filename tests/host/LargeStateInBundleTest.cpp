@@ -1,3 +1,4 @@
+#include "support/AllocationCounter.h"
 #include "support/BundleHost.h"
 #include "support/HangGuard.h"
 #include "support/StateBlob.h"
@@ -20,6 +21,16 @@ void restoreText(juce::AudioPluginInstance& plugin, const std::string& text)
 {
     const auto hostState = bundle_host::hostStateForBlob(stateBlobWith(text));
     plugin.setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+}
+
+// Restores the text and returns the largest single allocation the host and
+// the plug-in made for it, or 0 where allocations cannot be counted.
+size_t restoreTextCountingAllocations(juce::AudioPluginInstance& plugin, const std::string& text)
+{
+    const auto hostState = bundle_host::hostStateForBlob(stateBlobWith(text));
+    allocation_counter::ScopedCheck check;
+    plugin.setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+    return check.largestAllocation();
 }
 
 // The document text of the plug-in's own state blob, as the host saved it.
@@ -122,7 +133,8 @@ std::vector<LargeDocument> largeDocuments()
 
 // Whatever the plug-in accepts, it saves as a document it accepts again: the
 // host's project never reopens at the defaults without a word. A document
-// that could not be saved back is refused and changes nothing.
+// that could not be saved back is refused and changes nothing, and is refused
+// before it costs more than its own size.
 TEST(BundleLargeState, AnAcceptedStateSavesAsOneThatRestores)
 {
     auto plugin = bundle_host::load();
@@ -134,10 +146,14 @@ TEST(BundleLargeState, AnAcceptedStateSavesAsOneThatRestores)
     {
         SCOPED_TRACE(c.what);
         restoreText(*plugin, c_declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.5\"/></Wendrosil>");
+        size_t largestAllocation = 0;
         {
             HangGuard guard(std::string("restoring ") + c.what);
-            restoreText(*plugin, c.text);
+            largestAllocation = restoreTextCountingAllocations(*plugin, c.text);
         }
+        // What a restore allocates stays in proportion to the document, however
+        // large a size a few of its bytes name.
+        EXPECT_LE(largestAllocation, 4 * c.text.size() + (1 << 20));
         const bool accepted = std::abs(wetOf(*plugin) - 0.75f) < 1.0e-6f;
         EXPECT_TRUE(accepted || !c.mustBeAccepted);
         const auto saved = savedText(*plugin);
