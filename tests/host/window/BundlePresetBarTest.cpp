@@ -133,7 +133,9 @@ protected:
 // press reaches it through the queue of events, on a busy machine many of the
 // timer's ticks later: a press on an arrow where the pointer then rests may
 // find the arrow scrolled away and the row beneath chosen. So the pointer
-// only passes over an arrow to press it, and rests there only to scroll.
+// only passes over an arrow to press it, and rests there only to scroll,
+// until the last step, where a press landing on the arrow or on the last row
+// beneath it is either what is looked for.
 TEST_F(BundlePresetBar, TheListScrollsInsideTheWindowAndItsArrowsChooseNothing)
 {
     // The list is open once its first row, the current preset, shows filled.
