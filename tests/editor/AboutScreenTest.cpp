@@ -240,29 +240,48 @@ TEST_F(AboutOverlay, ShowsThePictureTheVersionAndAnUnderlinedLinkInTheEmbeddedTy
     EXPECT_NE(shown.getPixelAt(10, 450), juce::Colour(0xFFFFFFFF));
 }
 
-// The framework's own browser command opens the link; once it has run, no
-// child of the host's process is left behind, ended and unreaped.
-TEST(AboutOverlayLink, TheLinkLeavesNoChildProcessBehind)
+// The framework's own browser command opens the link. The window goes on
+// answering while the browser runs, however long it stays open, and once the
+// browser has ended no child of the host's process is left behind, ended and
+// unreaped.
+TEST(AboutOverlayLink, TheWindowAnswersWhileTheBrowserRunsAndNoChildIsLeftBehind)
 {
-    child_processes::StandInBrowser browser;
-    EditorHarness harness;
-    auto& about = harness.editor().aboutScreen;
-    harness.click(harness.centreOf(harness.editor().logoButton));
-    ASSERT_TRUE(about.isVisible());
-
-    const auto before = child_processes::ofThisProcess();
-    harness.click(harness.centreOf(about.websiteLink));
-    ASSERT_TRUE(EditorHarness::pumpUntil([&] { return browser.openedAddress().isNotEmpty(); }));
-    EXPECT_EQ(browser.openedAddress(), "https://korvanthel.example/");
-
-    // Whatever child of ours still runs is waited for, then none may be left.
-    const auto stillRunning = [&]
+    using Lifetime = child_processes::StandInBrowser::Lifetime;
+    for (const auto lifetime : {Lifetime::endsAtOnce, Lifetime::staysOpenUntilReleased})
     {
-        for (const auto& [pid, state] : child_processes::newSince(before, child_processes::ofThisProcess()))
-            if (state != 'Z')
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(EditorHarness::pumpUntil([&] { return !stillRunning(); }));
-    EXPECT_TRUE(child_processes::newSince(before, child_processes::ofThisProcess()).empty());
+        const bool staysOpen = lifetime == Lifetime::staysOpenUntilReleased;
+        SCOPED_TRACE(staysOpen ? "a browser that stays open" : "a browser that ends at once");
+        child_processes::StandInBrowser browser(lifetime);
+        EditorHarness harness;
+        auto& about = harness.editor().aboutScreen;
+        harness.click(harness.centreOf(harness.editor().logoButton));
+        ASSERT_TRUE(about.isVisible());
+
+        const auto before = child_processes::ofThisProcess();
+        harness.click(harness.centreOf(about.websiteLink));
+        ASSERT_TRUE(EditorHarness::pumpUntil([&] { return browser.hasRun(); }));
+        EXPECT_EQ(browser.openedAddress(), "https://korvanthel.example/");
+
+        if (staysOpen)
+        {
+            EXPECT_TRUE(browser.isRunning()) << "the click returned only once the browser had ended";
+            harness.click({985.0f, 40.0f});
+            EXPECT_FALSE(about.isVisible()) << "the close mark answered";
+            EXPECT_TRUE(browser.isRunning()) << "the window answered only once the browser had ended";
+            browser.release();
+        }
+        ASSERT_TRUE(EditorHarness::pumpUntil([&] { return browser.hasEnded(); }));
+
+        // Whatever child of ours still runs is waited for, then none may be left.
+        const auto stillRunning = [&]
+        {
+            for (const auto& [pid, state] :
+                 child_processes::newSince(before, child_processes::ofThisProcess()))
+                if (state != 'Z')
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(EditorHarness::pumpUntil([&] { return !stillRunning(); }));
+        EXPECT_TRUE(child_processes::newSince(before, child_processes::ofThisProcess()).empty());
+    }
 }

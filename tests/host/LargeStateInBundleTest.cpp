@@ -1,9 +1,12 @@
+#include "support/AllocationCounter.h"
 #include "support/BundleHost.h"
 #include "support/HangGuard.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +23,16 @@ void restoreText(juce::AudioPluginInstance& plugin, const std::string& text)
 {
     const auto hostState = bundle_host::hostStateForBlob(stateBlobWith(text));
     plugin.setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+}
+
+// Restores the text and returns the largest single allocation the host and
+// the plug-in made for it, or 0 where allocations cannot be counted.
+size_t restoreTextCountingAllocations(juce::AudioPluginInstance& plugin, const std::string& text)
+{
+    const auto hostState = bundle_host::hostStateForBlob(stateBlobWith(text));
+    allocation_counter::ScopedCheck check;
+    plugin.setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+    return check.largestAllocation();
 }
 
 // The document text of the plug-in's own state blob, as the host saved it.
@@ -51,28 +64,46 @@ float wetOf(juce::AudioPluginInstance& plugin)
     return bundle_host::stateValueOf(plugin, "wet");
 }
 
-std::string wetWithDigits(size_t digits)
+std::string wetWithDigits(long digits)
 {
-    return c_declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.25" + std::string(digits, '0') +
-           "\"/></Wendrosil>";
+    return c_declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.25" +
+           std::string(static_cast<size_t>(digits), '0') + "\"/></Wendrosil>";
 }
 
 // A value's digits are read in time that grows with their count, not with its
-// square: a text of 16 M digits took about an hour.
+// square: a text of 16 M digits took about an hour. The pace of a restore of
+// 1 M digits, with this build on this machine as loaded as it is, is measured
+// first; each restore is then given four times as long per digit (16 M digits:
+// 64 times the reference, which a linear reading takes 16 times and a
+// quadratic one 256 times), and never less than a minute. The reference is
+// restored three times and the slowest taken, so that a quiet moment of a
+// busy machine does not set the pace.
 TEST(BundleLargeState, ValuesOfMillionsOfDigitsRestoreAtOnce)
 {
+    using namespace std::chrono;
     auto plugin = bundle_host::load();
     ASSERT_NE(plugin, nullptr);
 
-    for (const size_t digits :
-         {size_t{1} << 10, size_t{1} << 16, size_t{1} << 20, c_maximumDocumentBytes - 200})
+    constexpr long referenceDigits = 1L << 20;
+    constexpr long allowedSlowdown = 4;
+    nanoseconds reference{};
+    const auto limitFor = [&](long digits) {
+        return std::max(seconds(60), ceil<seconds>(allowedSlowdown * (reference / referenceDigits) * digits));
+    };
+
+    for (const long digits : {1L << 10, 1L << 16, referenceDigits, referenceDigits, referenceDigits,
+                              static_cast<long>(c_maximumDocumentBytes) - 200})
     {
         SCOPED_TRACE(std::to_string(digits) + " digits");
         restoreText(*plugin, c_declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.5\"/></Wendrosil>");
+        const auto hostState = bundle_host::hostStateForBlob(stateBlobWith(wetWithDigits(digits)));
+        const auto start = steady_clock::now();
         {
-            HangGuard guard("restoring a value of " + std::to_string(digits) + " digits");
-            restoreText(*plugin, wetWithDigits(digits));
+            HangGuard guard("restoring a value of " + std::to_string(digits) + " digits", limitFor(digits));
+            plugin->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
         }
+        if (digits == referenceDigits)
+            reference = std::max(reference, duration_cast<nanoseconds>(steady_clock::now() - start));
         EXPECT_NEAR(wetOf(*plugin), 0.25f, 1.0e-6f);
     }
 }
@@ -122,7 +153,8 @@ std::vector<LargeDocument> largeDocuments()
 
 // Whatever the plug-in accepts, it saves as a document it accepts again: the
 // host's project never reopens at the defaults without a word. A document
-// that could not be saved back is refused and changes nothing.
+// that could not be saved back is refused and changes nothing, and is refused
+// before it costs more than its own size.
 TEST(BundleLargeState, AnAcceptedStateSavesAsOneThatRestores)
 {
     auto plugin = bundle_host::load();
@@ -134,10 +166,14 @@ TEST(BundleLargeState, AnAcceptedStateSavesAsOneThatRestores)
     {
         SCOPED_TRACE(c.what);
         restoreText(*plugin, c_declaration + "<Wendrosil><PARAM id=\"wet\" value=\"0.5\"/></Wendrosil>");
+        size_t largestAllocation = 0;
         {
             HangGuard guard(std::string("restoring ") + c.what);
-            restoreText(*plugin, c.text);
+            largestAllocation = restoreTextCountingAllocations(*plugin, c.text);
         }
+        // What a restore allocates stays in proportion to the document, however
+        // large a size a few of its bytes name.
+        EXPECT_LE(largestAllocation, 4 * c.text.size() + (1 << 20));
         const bool accepted = std::abs(wetOf(*plugin) - 0.75f) < 1.0e-6f;
         EXPECT_TRUE(accepted || !c.mustBeAccepted);
         const auto saved = savedText(*plugin);

@@ -2,7 +2,8 @@
 
 // Counts heap allocations, and mutex locks, made by the current thread while a
 // check is armed, so a test can prove that a real-time path allocates nothing
-// and takes no lock.
+// and takes no lock; and keeps the largest single allocation asked for, so a
+// test can bound what a few bytes of input make the code allocate.
 //
 // Every allocation reaches the C allocator in the end (operator new, JUCE's
 // HeapBlock and containers alike), so the counter sits there: exactly one
@@ -43,14 +44,18 @@ struct ThreadState
     bool armed;
     long count;
     long locks;
+    std::size_t largest;
 };
 
-inline thread_local ThreadState t_state{false, 0, 0};
+inline thread_local ThreadState t_state{false, 0, 0, 0};
 
-inline void noteAllocation() noexcept
+inline void noteAllocation(std::size_t bytes) noexcept
 {
-    if (t_state.armed)
-        ++t_state.count;
+    if (!t_state.armed)
+        return;
+    ++t_state.count;
+    if (bytes > t_state.largest)
+        t_state.largest = bytes;
 }
 
 inline void noteLock() noexcept
@@ -63,11 +68,19 @@ inline void noteLock() noexcept
 class ScopedCheck
 {
 public:
-    ScopedCheck() noexcept : wasArmed(t_state.armed), countBefore(t_state.count), locksBefore(t_state.locks)
+    ScopedCheck() noexcept
+        : wasArmed(t_state.armed), countBefore(t_state.count), locksBefore(t_state.locks),
+          largestBefore(t_state.largest)
     {
         t_state.armed = true;
+        t_state.largest = 0;
     }
-    ~ScopedCheck() { t_state.armed = wasArmed; }
+    ~ScopedCheck()
+    {
+        t_state.armed = wasArmed;
+        if (largestBefore > t_state.largest)
+            t_state.largest = largestBefore;
+    }
     ScopedCheck(const ScopedCheck&) = delete;
     ScopedCheck& operator=(const ScopedCheck&) = delete;
 
@@ -77,10 +90,15 @@ public:
     // Mutex locks taken by this thread since the check was armed.
     long locks() const noexcept { return t_state.locks - locksBefore; }
 
+    // The largest single allocation, in bytes, this thread asked for since
+    // the check was armed.
+    std::size_t largestAllocation() const noexcept { return t_state.largest; }
+
 private:
     bool wasArmed;
     long countBefore;
     long locksBefore;
+    std::size_t largestBefore;
 };
 } // namespace allocation_counter
 
@@ -105,31 +123,31 @@ extern "C"
 
     void* malloc(std::size_t size) noexcept
     {
-        allocation_counter::noteAllocation();
+        allocation_counter::noteAllocation(size);
         return __libc_malloc(size);
     }
 
     void* calloc(std::size_t count, std::size_t size) noexcept
     {
-        allocation_counter::noteAllocation();
+        allocation_counter::noteAllocation(count * size);
         return __libc_calloc(count, size);
     }
 
     void* realloc(void* pointer, std::size_t size) noexcept
     {
-        allocation_counter::noteAllocation();
+        allocation_counter::noteAllocation(size);
         return __libc_realloc(pointer, size);
     }
 
     void* memalign(std::size_t alignment, std::size_t size) noexcept
     {
-        allocation_counter::noteAllocation();
+        allocation_counter::noteAllocation(size);
         return __libc_memalign(alignment, size);
     }
 
     void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
     {
-        allocation_counter::noteAllocation();
+        allocation_counter::noteAllocation(size);
         return __libc_memalign(alignment, size);
     }
 
@@ -137,7 +155,7 @@ extern "C"
     {
         if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
             return EINVAL;
-        allocation_counter::noteAllocation();
+        allocation_counter::noteAllocation(size);
         *result = __libc_memalign(alignment, size);
         return *result != nullptr ? 0 : ENOMEM;
     }

@@ -41,41 +41,68 @@ inline std::map<int, char> newSince(const std::map<int, char>& before, const std
 }
 
 // Puts a stand-in "xdg-open" first on the PATH while it lives: it writes the
-// address it is given into `opened` and ends at once.
+// address it is given into `opened`, then either ends at once or, like a
+// browser the user keeps open, runs until released (or for half a minute at
+// most, so that a test that hangs on it does not hang for ever).
 class StandInBrowser
 {
 public:
-    StandInBrowser() : previousPath(juce::SystemStats::getEnvironmentVariable("PATH", {}))
+    enum class Lifetime
+    {
+        endsAtOnce,
+        staysOpenUntilReleased
+    };
+
+    explicit StandInBrowser(Lifetime lifetime = Lifetime::endsAtOnce)
+        : previousPath(juce::SystemStats::getEnvironmentVariable("PATH", {}))
     {
         folder.createDirectory();
         const auto script = folder.getChildFile("xdg-open");
-        script.replaceWithText("#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.getFullPathName() +
-                                   ".part' && /bin/mv '" + opened.getFullPathName() + ".part' '" +
-                                   opened.getFullPathName() + "'\n",
-                               false, false, "\n");
+        juce::String text = "#!/bin/sh\nprintf '%s' \"$1\" > " + quoted(opened) + ".part && /bin/mv " +
+                            quoted(opened) + ".part " + quoted(opened) + "\n";
+        if (lifetime == Lifetime::staysOpenUntilReleased)
+            text << "n=0\nwhile [ ! -e " << quoted(released) << " ] && [ $n -lt 600 ]; do\n"
+                 << "  sleep 0.05\n  n=$((n + 1))\ndone\n";
+        text << ": > " << quoted(ended) << "\n";
+        script.replaceWithText(text, false, false, "\n");
         script.setExecutePermission(true);
         setenv("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
     }
 
     ~StandInBrowser()
     {
+        release();
         setenv("PATH", previousPath.toRawUTF8(), 1);
+        // A browser still running writes into the folder until it sees the release.
+        for (int wait = 0; wait < 200 && hasRun() && !hasEnded(); ++wait)
+            juce::Thread::sleep(10);
         folder.deleteRecursively();
     }
 
     StandInBrowser(const StandInBrowser&) = delete;
     StandInBrowser& operator=(const StandInBrowser&) = delete;
 
-    // The address opened, once the browser has run.
+    // The address opened, once the browser has started.
     juce::String openedAddress() const
     {
         return opened.existsAsFile() ? opened.loadFileAsString() : juce::String();
     }
 
+    bool hasRun() const { return opened.existsAsFile(); }
+    bool hasEnded() const { return ended.existsAsFile(); }
+    bool isRunning() const { return hasRun() && !hasEnded(); }
+
+    // Lets a browser that stays open end.
+    void release() { released.create(); }
+
 private:
+    static juce::String quoted(const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("wendrosil-browser", {}, false);
     juce::File opened = folder.getChildFile("opened");
+    juce::File released = folder.getChildFile("released");
+    juce::File ended = folder.getChildFile("ended");
     juce::String previousPath;
 };
 } // namespace child_processes

@@ -5,6 +5,8 @@
 // window: its components live in the bundle's own copy of the framework, so
 // only events that come from the display itself reach them.
 
+#include "WaitFor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -74,6 +76,28 @@ public:
         moveTo(screenPosition);
         press();
         release();
+    }
+
+    // Clicks at `at` and moves straight on to `then`, all before the windows
+    // run again, then lets them take in what was sent. A window that acts on
+    // where the pointer is now, not on its queue of events (a pop-up list
+    // scrolls while it finds the pointer on one of its arrows), never finds
+    // it at `at`: on a busy machine the press may reach the window long after
+    // the pointer arrived, and by then the window would have acted on it
+    // resting there.
+    void clickInPassing(juce::Point<float> at, juce::Point<float> then)
+    {
+        XTestFakeMotionEvent(display, -1, juce::roundToInt(at.x), juce::roundToInt(at.y), CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeMotionEvent(display, -1, juce::roundToInt(then.x), juce::roundToInt(then.y), CurrentTime);
+        // The first round trip returns once the server has handled the
+        // events; the second once it has also written them to every other
+        // connection, the plug-in's among them. The next turn of the message
+        // loop then finds them waiting, and hands them over in that turn.
+        XSync(display, False);
+        XSync(display, False);
+        wait_for::deliverPostedMessages();
     }
 
     // Presses at `from`, moves in `steps` even steps to `to` and releases there.

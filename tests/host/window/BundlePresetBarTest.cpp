@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -39,6 +40,16 @@ juce::Colour colourAt(XImage& image, juce::Point<float> at)
     return juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xFF),
                         static_cast<juce::uint8>((pixel >> 8) & 0xFF),
                         static_cast<juce::uint8>(pixel & 0xFF));
+}
+
+// The fill of the list's row under the pointer: the bar's purple blended nine
+// tenths of the way to white.
+bool isHoverTint(juce::Colour colour)
+{
+    const auto tint = c_currentRowPurple.interpolatedWith(juce::Colours::white, 0.9f);
+    return std::abs(colour.getRed() - tint.getRed()) <= 2 &&
+           std::abs(colour.getGreen() - tint.getGreen()) <= 2 &&
+           std::abs(colour.getBlue() - tint.getBlue()) <= 2;
 }
 
 // Whether two captures show the same pixels in an area.
@@ -117,6 +128,14 @@ protected:
 // The list ends inside the window; resting on its arrows scrolls it, presses
 // on them choose nothing, and its last row can be chosen. Each step waits for
 // what it looks for on the screen, however slowly the list scrolls.
+//
+// The list scrolls on its own timer from where the pointer is now, while a
+// press reaches it through the queue of events, on a busy machine many of the
+// timer's ticks later: a press on an arrow where the pointer then rests may
+// find the arrow scrolled away and the row beneath chosen. So the pointer
+// only passes over an arrow to press it, and rests there only to scroll,
+// until the last step, where a press landing on the arrow or on the last row
+// beneath it is either what is looked for.
 TEST_F(BundlePresetBar, TheListScrollsInsideTheWindowAndItsArrowsChooseNothing)
 {
     // The list is open once its first row, the current preset, shows filled.
@@ -127,23 +146,35 @@ TEST_F(BundlePresetBar, TheListScrollsInsideTheWindowAndItsArrowsChooseNothing)
     const auto topRows = juce::Rectangle<int>(704 + 70, 60, 200, 200);
     const auto atTop = capture();
 
-    // The bottom arrow lies inside the window: a press there chooses nothing,
-    // and resting there scrolls the list on, here by three rows or more, so
-    // that it is still scrolled when the pointer reaches the top arrow.
+    // The bottom arrow lies inside the window: a press there chooses nothing.
     const juce::Point<float> bottomArrow(c_name.x, 831.0f - 16.0f - 8.0f);
+    const juce::Point<float> topArrow(c_name.x, 56.0f + 8.0f);
+    const juce::Point<float> inTheList(c_name.x, 400.0f);
+    screen.clickInPassing(bottomArrow, inTheList);
+    ASSERT_TRUE(host.changed.empty()) << "the press on the bottom arrow chose a row";
+
+    // Resting there scrolls the list on, here by five rows or more.
     const auto rowsBelowTheTopArrow = juce::Rectangle<int>(704 + 70, 90, 200, 78);
     screen.moveTo(bottomArrow);
-    screen.press();
-    screen.release();
     EXPECT_TRUE(wait_for::pumpUntil(
-        [&] { return shiftUp(*atTop, *capture(), rowsBelowTheTopArrow, 3 * 26, 780) >= 0; }))
+        [&] { return shiftUp(*atTop, *capture(), rowsBelowTheTopArrow, 5 * 26, 780) >= 0; }))
         << "the list scrolled";
     EXPECT_TRUE(host.changed.empty());
 
-    // Likewise the top arrow, back to the top.
-    screen.moveTo({c_name.x, 56.0f + 8.0f});
-    screen.press();
-    screen.release();
+    // The list has seen the pointer away from its arrows once it lights the
+    // row beneath: from there it scrolls a row at a time again, so that the
+    // top arrow stays while the press on it goes through.
+    screen.moveTo(inTheList);
+    EXPECT_TRUE(wait_for::pumpUntil(
+        [&] {
+            return isHoverTint(colourAt(*capture(), {704.0f + 280.0f, 400.0f}));
+        }))
+        << "the row under the pointer lit";
+
+    // Likewise the top arrow, then back to the top.
+    screen.clickInPassing(topArrow, inTheList);
+    ASSERT_TRUE(host.changed.empty()) << "the press on the top arrow chose a row";
+    screen.moveTo(topArrow);
     EXPECT_TRUE(wait_for::pumpUntil([&] { return sameArea(*atTop, *capture(), topRows); }))
         << "scrolled back to the top, still open";
     EXPECT_TRUE(host.changed.empty());
