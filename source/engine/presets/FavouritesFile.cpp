@@ -209,6 +209,7 @@ void FavouritesFile::change(const juce::String& name, bool isFavourite,
         add(stdStringOf(listed));
     for (const auto line : lines)
         add(line);
+    add(changed); // a name the caller does not list goes last
 
     if (written.size() > c_maximumBytes)
         throw PresetException(c_cannotWrite);
