@@ -84,7 +84,9 @@ std::string filledTo(const std::string& start, size_t size)
 // What a path is and holds: a link's target, and the bytes read through it.
 std::string describeEntry(const juce::File& file)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (lstat(file.getFullPathName().toRawUTF8(), &info) != 0)
         return "missing";
     std::string description;
@@ -108,10 +110,10 @@ TEST_F(FavouritesFileCases, AStarOrUnstarNeverLosesWhatTheFileHolds)
     struct Case
     {
         const char* what;
-        std::string initial;                     // what both instances read first
-        std::function<void()> spoil;             // then happens to the file, or nothing
-        bool starRefused, unstarRefused;         // refused, the file left as it was
-        std::function<std::string()> afterStar;  // what the file holds after the star, or unchanged
+        std::string initial;                    // what both instances read first
+        std::function<void()> spoil;            // then happens to the file, or nothing
+        bool starRefused, unstarRefused;        // refused, the file left as it was
+        std::function<std::string()> afterStar; // what the file holds after the star, or unchanged
         std::set<juce::String> listedAfterStar;
         std::function<std::string()> afterUnstar;
         std::set<juce::String> listedAfterUnstar;
@@ -129,8 +131,9 @@ TEST_F(FavouritesFileCases, AStarOrUnstarNeverLosesWhatTheFileHolds)
     {
         elsewhere().getParentDirectory().createDirectory();
         ASSERT_TRUE(favourites().moveFileTo(elsewhere()));
-        ASSERT_EQ(symlink(elsewhere().getFullPathName().toRawUTF8(), favourites().getFullPathName().toRawUTF8()),
-                  0);
+        ASSERT_EQ(
+            symlink(elsewhere().getFullPathName().toRawUTF8(), favourites().getFullPathName().toRawUTF8()),
+            0);
     };
     const auto overCap = filledTo(kick, cap + 1);
     const auto capLessOneName = filledTo(kick, cap - snare.size() + 1);
@@ -140,23 +143,77 @@ TEST_F(FavouritesFileCases, AStarOrUnstarNeverLosesWhatTheFileHolds)
 
     const Case cases[] = {
         {"unreadable", kick + cafe, makeUnreadable, true, true, nullptr, {}, nullptr, {}},
-        {"over the cap", kick, [&] { writeBytes(favourites(), overCap); }, true, true, nullptr, {}, nullptr, {}},
-        {"at the cap minus one name", capLessOneName, nullptr, true, false, nullptr, {"Kick (Drums)"},
-         [&] { return capLessOneName.substr(kick.size()); }, {}},
-        {"with room for one name", roomForOneName, nullptr, false, false,
-         [&] { return linesInListOrder({"Kick (Drums)", "Snare (Drums)"}) + roomForOneName.substr(kick.size()); },
-         {"Kick (Drums)", "Snare (Drums)"}, [&] { return roomForOneName.substr(kick.size()); }, {}},
-        {"one bad byte among UTF-8 names", cafe + badLine + kick, nullptr, false, false,
-         [&] { return linesInListOrder({"Kick (Drums)", "Snare (Drums)", c_cafe}) + badLine; },
-         {"Kick (Drums)", "Snare (Drums)", c_cafe}, [&] { return cafe + badLine; }, {c_cafe}},
-        {"CRLF", "Kick (Drums)\r\n" + c_cafe.toStdString() + "\r\n", nullptr, false, false,
-         [&] { return linesInListOrder({"Kick (Drums)", "Snare (Drums)", c_cafe}); },
-         {"Kick (Drums)", "Snare (Drums)", c_cafe}, [&] { return cafe; }, {c_cafe}},
-        {"a link", kick, linkElsewhere, false, false,
-         [&] { return linked(linesInListOrder({"Kick (Drums)", "Snare (Drums)"})); },
-         {"Kick (Drums)", "Snare (Drums)"}, [&] { return linked(""); }, {}},
-        {"a link to a missing file", kick, [&] { linkElsewhere(), elsewhere().deleteFile(); }, false, false,
-         [&] { return linked(snare); }, {"Snare (Drums)"}, [&] { return linked(""); }, {}},
+        {"over the cap",
+         kick,
+         [&] { writeBytes(favourites(), overCap); },
+         true,
+         true,
+         nullptr,
+         {},
+         nullptr,
+         {}},
+        {"at the cap minus one name",
+         capLessOneName,
+         nullptr,
+         true,
+         false,
+         nullptr,
+         {"Kick (Drums)"},
+         [&] { return capLessOneName.substr(kick.size()); },
+         {}},
+        {"with room for one name",
+         roomForOneName,
+         nullptr,
+         false,
+         false,
+         [&] {
+             return linesInListOrder({"Kick (Drums)", "Snare (Drums)"}) + roomForOneName.substr(kick.size());
+         },
+         {"Kick (Drums)", "Snare (Drums)"},
+         [&] { return roomForOneName.substr(kick.size()); },
+         {}},
+        {"one bad byte among UTF-8 names",
+         cafe + badLine + kick,
+         nullptr,
+         false,
+         false,
+         [&] {
+             return linesInListOrder({"Kick (Drums)", "Snare (Drums)", c_cafe}) + badLine;
+         },
+         {"Kick (Drums)", "Snare (Drums)", c_cafe},
+         [&] { return cafe + badLine; },
+         {c_cafe}},
+        {"CRLF",
+         "Kick (Drums)\r\n" + c_cafe.toStdString() + "\r\n",
+         nullptr,
+         false,
+         false,
+         [&] {
+             return linesInListOrder({"Kick (Drums)", "Snare (Drums)", c_cafe});
+         },
+         {"Kick (Drums)", "Snare (Drums)", c_cafe},
+         [&] { return cafe; },
+         {c_cafe}},
+        {"a link",
+         kick,
+         linkElsewhere,
+         false,
+         false,
+         [&] {
+             return linked(linesInListOrder({"Kick (Drums)", "Snare (Drums)"}));
+         },
+         {"Kick (Drums)", "Snare (Drums)"},
+         [&] { return linked(""); },
+         {}},
+        {"a link to a missing file",
+         kick,
+         [&] { linkElsewhere(), elsewhere().deleteFile(); },
+         false,
+         false,
+         [&] { return linked(snare); },
+         {"Snare (Drums)"},
+         [&] { return linked(""); },
+         {}},
     };
 
     for (const auto& c : cases)
@@ -203,7 +260,8 @@ TEST_F(FavouritesFileCases, AStarOrUnstarNeverLosesWhatTheFileHolds)
 int descriptorsOn(const juce::File& folder)
 {
     int count = 0;
-    for (const auto& entry : juce::File("/proc/self/fd").findChildFiles(juce::File::findFilesAndDirectories, false))
+    for (const auto& entry :
+         juce::File("/proc/self/fd").findChildFiles(juce::File::findFilesAndDirectories, false))
         if (entry.getLinkedTarget() == folder)
             ++count;
     return count;
@@ -258,7 +316,8 @@ TEST_F(FavouritesFileCases, AStarWaitsForTheLockHeldElsewhereAndKeepsTheHoldersC
     EXPECT_EQ(failure, "") << "the star was refused";
     EXPECT_TRUE(starWaited) << "the star completed while the lock was held";
     EXPECT_TRUE(fileUntouchedWhileHeld);
-    EXPECT_EQ(bytesOf(favourites()), linesInListOrder({"Kick (Drums)", "Snare (Drums)"}) + "Held elsewhere\n");
+    EXPECT_EQ(bytesOf(favourites()),
+              linesInListOrder({"Kick (Drums)", "Snare (Drums)"}) + "Held elsewhere\n");
 }
 
 // Four instances (each with its own descriptor for the lock, as in four
