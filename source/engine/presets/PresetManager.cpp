@@ -32,6 +32,8 @@ namespace
 const juce::String c_userCategory{"User Presets"};
 const juce::String c_presetExtension{".xml"};
 constexpr int c_rescanIntervalMs = 1000;
+// Up to this many changed names are each found in the list by a search.
+constexpr size_t c_fewKeys = 64;
 // How often the message thread looks for a change that made the preset modified.
 constexpr int c_modifiedPollIntervalMs = 20;
 
@@ -188,18 +190,33 @@ void PresetManager::updateUserPresets()
         return;
 
     std::unordered_set<juce::String> keys(update.keys.begin(), update.keys.end());
+    std::unordered_map<juce::String, int> listedIndex;
+    if (update.everything || keys.size() > c_fewKeys)
+    {
+        // Many keys: each listed preset is found by its key in one pass.
+        listedIndex.reserve(static_cast<size_t>(userPresets.size()));
+        for (int i = 0; i < userPresets.size(); ++i)
+            listedIndex.emplace(UserPresetFolder::keyOf(userPresets.getReference(i).name), i);
+    }
     if (update.everything)
     {
         for (const auto& key : userFolder.keys())
             keys.insert(key);
-        for (const auto& preset : userPresets)
-            keys.insert(UserPresetFolder::keyOf(preset.name));
+        for (const auto& [key, index] : listedIndex)
+            keys.insert(key);
     }
-    applyFolderChanges(keys);
+    applyFolderChanges(keys, listedIndex);
 }
 
-int PresetManager::indexOfUserPreset(const juce::String& key) const
+int PresetManager::indexOfUserPreset(const juce::String& key,
+                                     const std::unordered_map<juce::String, int>& listedIndex) const
 {
+    if (!listedIndex.empty())
+    {
+        const auto found = listedIndex.find(key);
+        return found == listedIndex.end() ? -1 : found->second;
+    }
+
     // The list is in name order ignoring case, and no two names in it are
     // equal ignoring case.
     const auto found = std::lower_bound(userPresets.begin(), userPresets.end(), key,
@@ -210,55 +227,59 @@ int PresetManager::indexOfUserPreset(const juce::String& key) const
     return static_cast<int>(found - userPresets.begin());
 }
 
-void PresetManager::applyFolderChanges(const std::unordered_set<juce::String>& keys)
+void PresetManager::applyFolderChanges(const std::unordered_set<juce::String>& keys,
+                                       const std::unordered_map<juce::String, int>& listedIndex)
 {
     // A name equal to a listed one ignoring case keeps that listing: a file
     // named like a factory preset is never listed, and a case twin of a user
     // preset is not listed beside it. A listed name whose file has gone while
     // a case twin stays was renamed by another program: the listing follows.
+    // Such a rename keeps the list's order, which ignores case.
     std::vector<PresetInfo> added;
     bool removed = false, renamed = false;
+    std::string logLines; // grows by doubling, unlike juce::String
+    const auto addLogLine = [&logLines](const juce::String& line)
+    {
+        logLines += line.toStdString();
+        logLines += '\n';
+    };
     for (const auto& key : keys)
     {
         if (factoryKeys.count(key) != 0)
             continue;
 
         const auto& names = userFolder.namesUnder(key);
-        const auto index = indexOfUserPreset(key);
+        const auto index = indexOfUserPreset(key, listedIndex);
         if (index < 0)
         {
             if (names.empty())
                 continue;
             added.push_back({nextUserPresetId++, c_userCategory, true, false, names.front()});
-            log("Found new preset '" + presetPathFor(names.front()) + "'");
+            addLogLine("Found new preset '" + presetPathFor(names.front()) + "'");
             continue;
         }
 
         auto& listed = userPresets.getReference(index);
         if (names.empty())
         {
-            log("Preset '" + listed.name + "' no longer exists");
+            addLogLine("Preset '" + listed.name + "' no longer exists");
             listed.id = 0; // taken out below, all at once
             removed = true;
         }
         else if (std::find(names.begin(), names.end(), listed.name) == names.end())
         {
-            log("Preset '" + listed.name + "' is now '" + names.front() + "'");
+            addLogLine("Preset '" + listed.name + "' is now '" + names.front() + "'");
             listed.name = names.front();
             if (currentPreset.id == listed.id)
                 currentPreset.name = listed.name;
             renamed = true;
         }
     }
+    // One write for the lot: a rename of every file logs a line for each.
+    std::cout << logLines << std::flush;
 
     if (removed)
         userPresets.removeIf([](const PresetInfo& preset) { return preset.id == 0; });
-    if (renamed)
-    {
-        // Sorted once, however many were renamed.
-        PresetElementComparator comparator;
-        userPresets.sort(comparator, true);
-    }
     const bool anyAdded = !added.empty();
     if (anyAdded)
         insertUserPresets(std::move(added));

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -102,8 +103,10 @@ private:
     static void log(const juce::String& text);
 
     void buildFactoryPresets();
-    void applyFolderChanges(const std::unordered_set<juce::String>& keys);
-    int indexOfUserPreset(const juce::String& key) const;
+    void applyFolderChanges(const std::unordered_set<juce::String>& keys,
+                            const std::unordered_map<juce::String, int>& listedIndex);
+    int indexOfUserPreset(const juce::String& key,
+                          const std::unordered_map<juce::String, int>& listedIndex) const;
     void insertUserPresets(std::vector<PresetInfo> added);
     juce::String presetPathFor(const juce::String& name) const;
     juce::String readDocumentText(const PresetInfo& preset) const;

@@ -47,9 +47,10 @@ public:
 
 private:
     void listEverything();
-    // Looks at the entry again; gives the key of the preset it names, or an
-    // empty key when it names none.
-    juce::String lookAt(const std::string& entry);
+    // Looks at the entry again, of the kind the listing gave (a dirent type;
+    // DT_UNKNOWN when it must be looked at); gives the key of the preset it
+    // names, or an empty key when it names none.
+    juce::String lookAt(const std::string& entry, unsigned char listedKind);
     void removeName(const juce::String& key, const juce::String& name);
 
     struct Entry
