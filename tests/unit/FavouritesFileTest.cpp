@@ -81,6 +81,17 @@ std::string filledTo(const std::string& start, size_t size)
     return text;
 }
 
+// Short enough to print: a file near the cap as its size, its hash and its
+// two ends. (Given two such files, the test framework's own report would look
+// for their differences line by line, at a cost that grows with their square.)
+std::string summary(const std::string& text)
+{
+    if (text.size() <= 256)
+        return text;
+    return std::to_string(text.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(text)) +
+           ": " + text.substr(0, 64) + "..." + text.substr(text.size() - 64);
+}
+
 // What a path is and holds: a link's target, and the bytes read through it.
 std::string describeEntry(const juce::File& file)
 {
@@ -242,7 +253,9 @@ TEST_F(FavouritesFileCases, AStarOrUnstarNeverLosesWhatTheFileHolds)
             }
 
             const auto& expected = star ? c.afterStar : c.afterUnstar;
-            EXPECT_EQ(describeEntry(favourites()), expected ? expected() : before);
+            const auto actual = describeEntry(favourites());
+            const auto wanted = expected ? expected() : before;
+            EXPECT_TRUE(actual == wanted) << summary(actual) << "\ninstead of\n" << summary(wanted);
 
             tickEveryInstance();
             for (auto* instance : instances())
@@ -363,6 +376,7 @@ TEST(FavouritesFileLock, FourInstancesStarringAtOnceOnALargeFileLoseNothing)
         for (int star = 0; star < starsEach; ++star)
             EXPECT_EQ(lines.count("Star " + std::to_string(instance) + "-" + std::to_string(star)), 1u)
                 << instance << "-" << star;
-    EXPECT_EQ(contents.text.substr(0, existing.size()), existing) << "the other lines stay, in their order";
+    EXPECT_TRUE(contents.text.compare(0, existing.size(), existing) == 0)
+        << "the other lines stay, in their order";
 }
 } // namespace
