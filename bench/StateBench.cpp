@@ -1,11 +1,14 @@
-// Times restoring and saving the largest state the plug-in accepts (a text
-// just under its 16 MiB limit, shaped to cost the most: every parameter, so
-// that the restore adds nothing, and on "wet" as many long attribute names as
-// the reader takes, short enough that the state still saves back within the
-// limits) against the framework's own XML reader and writer on the same text,
-// and reports the counter "ratio" (plug-in / framework), which
-// scripts/bench.sh checks against its limit. Each side runs in turn per
-// iteration, so a busy machine slows both alike.
+// Times restoring and saving the costliest states the plug-in accepts against
+// the framework's own XML reader and writer on the same text, and reports the
+// counter "ratio" (plug-in / framework), which scripts/bench.sh checks
+// against its limit. Each state holds every parameter, so that the restore
+// adds nothing, and as many items as the reader takes with names as long as
+// it takes that differ only at their end (the framework pools every name, and
+// its look-ups compare whole names): attributes on "wet", elements, or
+// elements with one attribute each. A long value brings the text just under
+// the size limit, short enough that the state still saves back within the
+// limits. Each side runs in turn per iteration, so a busy machine slows both
+// alike.
 //
 // Rerun with: build/bench/wendrosil_bench_StateBench [--benchmark_repetitions=5]
 
@@ -20,31 +23,66 @@
 
 namespace
 {
-// Room left under the size limit for what saving the state adds: each
-// wrapped attribute's line break and indent in a preset file, and the
-// parameters' values written anew.
+// Room left under the size limit for what saving the state adds: the
+// parameters' values written anew, and a preset file's line breaks.
 constexpr size_t c_roomForSaving = 64 * 1024;
 
-// The default state's text with attributes of long names added to "wet", as
-// many as the reader takes in one document.
-std::string largestAcceptedDocument()
+enum class Shape
+{
+    attributesOnWet,
+    elements,
+    elementsWithAnAttribute
+};
+
+// The i-th of the longest names the reader takes, all differing only at their end.
+std::string endDifferingName(int i)
+{
+    const auto number = std::to_string(i);
+    return std::string(XmlTreeReader::c_maximumNameBytes - number.size(), 'n') + number;
+}
+
+// The default state's text with as many items of the shape as the reader
+// takes, and a long value bringing it just under the size limit.
+std::string largestAcceptedDocument(Shape shape)
 {
     WendrosilAudioProcessor processor;
     juce::MemoryBlock blob;
     processor.getStateInformation(blob);
     const std::string state(static_cast<const char*>(blob.getData()) + 8, blob.getSize() - 9);
     const std::string wet = "<PARAM id=\"wet\" value=\"";
-    const auto insertAt = state.find("\"", state.find(wet) + wet.size()) + 1;
+    const auto onWet = state.find("\"", state.find(wet) + wet.size()) + 1;
+    const auto beforeRootEnd = state.rfind("</");
 
     const int stateItems = 1 + 3 * processor.getParameters().size();
-    const int attributes = XmlTreeReader::c_maximumItems - stateItems;
-    const size_t room = XmlTreeReader::c_maximumDocumentBytes - state.size() - c_roomForSaving;
-    const size_t nameLength = room / static_cast<size_t>(attributes) - 16;
+    const int fillerItems = 2;
+    const int room = XmlTreeReader::c_maximumItems - stateItems - fillerItems;
 
     std::string added;
-    for (int i = 0; i < attributes; ++i)
-        added += " a" + std::to_string(i) + std::string(nameLength, 'n') + "=\"1\"";
-    return state.substr(0, insertAt) + added + state.substr(insertAt);
+    switch (shape)
+    {
+    case Shape::attributesOnWet:
+        for (int i = 0; i < room; ++i)
+            added += " " + endDifferingName(i) + "=\"1\"";
+        break;
+    case Shape::elements:
+        for (int i = 0; i < room; ++i)
+            added += "<" + endDifferingName(i) + "/>";
+        break;
+    case Shape::elementsWithAnAttribute:
+        for (int i = 0; i < room / 2; ++i)
+            added += "<P " + endDifferingName(i) + "=\"1\"/>";
+        break;
+    }
+
+    auto text = shape == Shape::attributesOnWet
+                    ? state.substr(0, onWet) + added + state.substr(onWet)
+                    : state.substr(0, beforeRootEnd) + added + state.substr(beforeRootEnd);
+    const auto fillerAt = text.rfind("</");
+    const std::string fillerStart = "<F v=\"", fillerEnd = "\"/>";
+    const auto fillerLength = XmlTreeReader::c_maximumDocumentBytes - c_roomForSaving - text.size() -
+                              fillerStart.size() - fillerEnd.size();
+    return text.substr(0, fillerAt) + fillerStart + std::string(fillerLength, 'v') + fillerEnd +
+           text.substr(fillerAt);
 }
 
 // The document must be one the plug-in accepts, or its restore would time
@@ -56,9 +94,9 @@ bool isAccepted(WendrosilAudioProcessor& processor, const juce::MemoryBlock& blo
     return processor.wetParameter->get() < processor.wetParameter->range.end;
 }
 
-void RestoreLargestAcceptedStateAgainstFrameworkReader(benchmark::State& state)
+void restoreAgainstFrameworkReader(benchmark::State& state, Shape shape)
 {
-    const auto text = largestAcceptedDocument();
+    const auto text = largestAcceptedDocument(shape);
     const auto blob = stateBlobWith(text);
     WendrosilAudioProcessor processor;
     if (!isAccepted(processor, blob))
@@ -79,9 +117,9 @@ void RestoreLargestAcceptedStateAgainstFrameworkReader(benchmark::State& state)
     timer.report<std::milli>("restore_ms", "framework_read_ms");
 }
 
-void SaveLargestAcceptedStateAgainstFrameworkWriter(benchmark::State& state)
+void saveAgainstFrameworkWriter(benchmark::State& state, Shape shape)
 {
-    const auto text = largestAcceptedDocument();
+    const auto text = largestAcceptedDocument(shape);
     const auto blob = stateBlobWith(text);
     WendrosilAudioProcessor processor;
     if (!isAccepted(processor, blob))
@@ -104,14 +142,39 @@ void SaveLargestAcceptedStateAgainstFrameworkWriter(benchmark::State& state)
     timer.report<std::milli>("save_ms", "framework_write_ms");
 }
 
-BENCHMARK(RestoreLargestAcceptedStateAgainstFrameworkReader)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(SaveLargestAcceptedStateAgainstFrameworkWriter)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+void RestoreLargestAcceptedStateAgainstFrameworkReader(benchmark::State& state)
+{
+    restoreAgainstFrameworkReader(state, Shape::attributesOnWet);
+}
+void SaveLargestAcceptedStateAgainstFrameworkWriter(benchmark::State& state)
+{
+    saveAgainstFrameworkWriter(state, Shape::attributesOnWet);
+}
+void RestoreEndDifferingElementNamesAgainstFrameworkReader(benchmark::State& state)
+{
+    restoreAgainstFrameworkReader(state, Shape::elements);
+}
+void SaveEndDifferingElementNamesAgainstFrameworkWriter(benchmark::State& state)
+{
+    saveAgainstFrameworkWriter(state, Shape::elements);
+}
+void RestoreEndDifferingAttributesOnElementsAgainstFrameworkReader(benchmark::State& state)
+{
+    restoreAgainstFrameworkReader(state, Shape::elementsWithAnAttribute);
+}
+void SaveEndDifferingAttributesOnElementsAgainstFrameworkWriter(benchmark::State& state)
+{
+    saveAgainstFrameworkWriter(state, Shape::elementsWithAnAttribute);
+}
+
+#define WENDROSIL_STATE_BENCHMARK(name)                                                                      \
+    BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+WENDROSIL_STATE_BENCHMARK(RestoreLargestAcceptedStateAgainstFrameworkReader);
+WENDROSIL_STATE_BENCHMARK(SaveLargestAcceptedStateAgainstFrameworkWriter);
+WENDROSIL_STATE_BENCHMARK(RestoreEndDifferingElementNamesAgainstFrameworkReader);
+WENDROSIL_STATE_BENCHMARK(SaveEndDifferingElementNamesAgainstFrameworkWriter);
+WENDROSIL_STATE_BENCHMARK(RestoreEndDifferingAttributesOnElementsAgainstFrameworkReader);
+WENDROSIL_STATE_BENCHMARK(SaveEndDifferingAttributesOnElementsAgainstFrameworkWriter);
 } // namespace
 
 BENCHMARK_MAIN();

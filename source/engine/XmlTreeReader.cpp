@@ -89,11 +89,16 @@ bool XmlTreeReader::countItem()
     return !refused;
 }
 
+bool XmlTreeReader::isShortEnough(const char* name)
+{
+    return ::strnlen(name, c_maximumNameBytes + 1) <= c_maximumNameBytes;
+}
+
 void XmlTreeReader::startElement(const char* name, const char** attributes)
 {
     if (refused)
         return;
-    if (static_cast<int>(open.size()) >= c_maximumDepth || !countItem())
+    if (static_cast<int>(open.size()) >= c_maximumDepth || !countItem() || !isShortEnough(name))
     {
         refuse();
         return;
@@ -106,7 +111,8 @@ void XmlTreeReader::startElement(const char* name, const char** attributes)
     {
         if (!countItem())
             return;
-        if (std::strncmp(attribute[0], c_encodedBinaryPrefix, std::strlen(c_encodedBinaryPrefix)) == 0)
+        if (!isShortEnough(attribute[0]) ||
+            std::strncmp(attribute[0], c_encodedBinaryPrefix, std::strlen(c_encodedBinaryPrefix)) == 0)
         {
             refuse();
             return;

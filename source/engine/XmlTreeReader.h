@@ -18,8 +18,8 @@ struct XML_ParserStruct;
 // the plug-in's documents never hold: a DOCTYPE (where entity expansion
 // attacks live), processing instructions after the XML declaration, nesting
 // deeper than c_maximumDepth, more than c_maximumItems elements, attributes
-// and text items, and attributes the framework's value tree would decode as
-// binary data (names starting "base64:").
+// and text items, names longer than c_maximumNameBytes, and attributes the framework's value tree would
+// decode as binary data (names starting "base64:").
 class XmlTreeReader
 {
 public:
@@ -31,6 +31,12 @@ public:
     // array, attributes are found by walking a list), so an unbounded count
     // would let a document of a few megabytes take minutes to build.
     static constexpr int c_maximumItems = 2000;
+
+    // The plug-in's element and attribute names are at most 16 bytes long.
+    // Every name passes through the framework's string pool, whose look-ups
+    // compare whole names: many long names that differ only at their end
+    // would make a document within the other limits cost seconds.
+    static constexpr size_t c_maximumNameBytes = 256;
 
     // The longest document text the plug-in reads (its own are a few
     // kilobytes): a longer state or preset file is taken as damaged.
@@ -63,6 +69,7 @@ private:
     void refuse();
 
     bool countItem();
+    static bool isShortEnough(const char* name);
     void addChild(std::unique_ptr<juce::XmlElement> child);
     void addPendingText();
 

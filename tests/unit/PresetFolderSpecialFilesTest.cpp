@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace preset_test;
 using namespace std::string_literals;
@@ -62,19 +63,28 @@ TEST_F(PresetFolderEntries, SpecialFavouritesFileReadsAsNoFavouritesOrAsTheFileI
                                                                        !special_entries::permissionsBind()));
         EXPECT_EQ(manager().currentPreset.name, "Default");
 
-        // Starring writes a regular file in place of what was there, except
-        // over a folder, which it refuses to remove.
-        if (entry.kind == Kind::folder)
+        // A star writes only over a file it has read whole, and through a
+        // link into the file the link leads to; anything else is refused and
+        // stays as it was.
+        struct stat before
         {
-            EXPECT_THROW(manager().setPresetFavouriteState(29, !kick.isFavourite), PresetException);
-        }
-        else
+        }, after{};
+        lstat(favourites.getFullPathName().toRawUTF8(), &before);
+        const bool readWhole = entry.kind == Kind::linkToFile ||
+                               (entry.kind == Kind::unreadableFile && !special_entries::permissionsBind());
         {
             const HangGuard guard(describe(entry, "favourites.txt written"), c_hangLimit);
-            manager().setPresetFavouriteState(manager().findPreset("Snare (Drums)").id, true);
-            EXPECT_TRUE(favourites.existsAsFile());
-            EXPECT_NE(bytesOf(favourites).find("Snare (Drums)\n"), std::string::npos);
+            const auto star = [&]
+            { manager().setPresetFavouriteState(manager().findPreset("Snare (Drums)").id, true); };
+            if (readWhole)
+                EXPECT_NO_THROW(star());
+            else
+                EXPECT_THROW(star(), PresetException);
         }
+        lstat(favourites.getFullPathName().toRawUTF8(), &after);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the entry keeps its kind";
+        if (readWhole)
+            EXPECT_EQ(bytesOf(favourites), "Kick (Drums)\nSnare (Drums)\n");
 
         processor.reset();
         chmod(favourites.getFullPathName().toRawUTF8(), 0600);

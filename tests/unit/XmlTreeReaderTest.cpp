@@ -141,6 +141,7 @@ TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
         "<!DOCTYPE W [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>";
 
+    const std::string longName(XmlTreeReader::c_maximumNameBytes, 'n'); // at the limit
     const RefusedText cases[] = {
         {"processing instruction then text in the root", "<W><?x y?>text</W>"},
         {"processing instruction then text in a child", "<W><P id=\"wet\" value=\"0.5\"><?x y?>text</P></W>"},
@@ -176,6 +177,9 @@ TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
         {"very many attributes", attributes(200000)},
         {"very many texts and elements", textsAndChildren(400000)},
         {"very many CDATA sections", cdataSections(400000)},
+        {"element name one byte too long", "<W><" + longName + "x/></W>"},
+        {"attribute name one byte too long", "<W><P " + longName + "x=\"1\"/></W>"},
+        {"root name one byte too long", "<" + longName + "x/>"},
     };
 
     for (const auto& c : cases)
@@ -192,6 +196,9 @@ TEST(XmlTreeReader, RefusesDamagedTextAndWhatThePluginsDocumentsNeverHold)
           textsAndChildren(XmlTreeReader::c_maximumItems - 1),
           cdataSections(XmlTreeReader::c_maximumItems - 1)})
         EXPECT_NE(XmlTreeReader::parse(juce::String(text)), nullptr) << text.substr(0, 40);
+    // Names at the limit.
+    for (const auto& text : {"<W><" + longName + " " + longName + "=\"1\"/></W>", "<" + longName + "/>"})
+        EXPECT_NE(XmlTreeReader::parse(juce::String(text)), nullptr);
 }
 
 TEST(XmlTreeReader, ReadsAHugeAttributeWhole)

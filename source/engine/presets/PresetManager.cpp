@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
+#include "FavouritesFile.h"
 #include "FileStamp.h"
 #include "UserFileReader.h"
 #include "WendrosilAudioProcessor.h"
@@ -30,11 +31,11 @@ namespace
 {
 const juce::String c_userCategory{"User Presets"};
 const juce::String c_presetExtension{".xml"};
-const juce::String c_favouritesFileName{"favourites.txt"};
 constexpr int c_rescanIntervalMs = 1000;
+// Up to this many changed names are each found in the list by a search.
+constexpr size_t c_fewKeys = 64;
 // How often the message thread looks for a change that made the preset modified.
 constexpr int c_modifiedPollIntervalMs = 20;
-constexpr int c_favouritesBufferSize = 16384;
 
 bool isUtf16ByteOrderMark(const char* bytes, size_t size)
 {
@@ -117,7 +118,10 @@ PresetManager::~PresetManager()
 void PresetManager::buildFactoryPresets()
 {
     for (const auto& entry : FactoryPresets::list())
+    {
         factoryPresets.add({entry.id, FactoryPresets::category, false, false, entry.name});
+        factoryKeys.insert(UserPresetFolder::keyOf(entry.name));
+    }
 }
 
 void PresetManager::addListener(PresetChangeListener* listener)
@@ -176,97 +180,111 @@ juce::File PresetManager::getPresetFile(const juce::String& name) const
     return file;
 }
 
-juce::File PresetManager::getFavouritesFile() const
-{
-    return getPresetDirectory().getChildFile(c_favouritesFileName);
-}
-
 void PresetManager::updateUserPresets()
 {
-    // Each second, and each time a preset is deleted: looked at, the folder
-    // costs one look at it (and at any links in it) while nothing changes.
-    const auto now = FileStamp::nowNanoseconds();
-    const auto stamp = FileStamp::of(getPresetDirectory());
-    if (stamp == folderStamp && folderStampSettled && !anyLinkedEntryChanged())
+    // Each second, and each time a preset is deleted: only the entries that
+    // changed since the last look are looked at, unless the whole folder must
+    // be listed again.
+    const auto update = userFolder.update();
+    if (!update.everything && update.keys.empty())
         return;
 
-    folderStamp = stamp;
-    folderStampSettled = stamp.isSettledAt(now);
-    rescanUserPresets();
-}
-
-bool PresetManager::anyLinkedEntryChanged() const
-{
-    for (const auto& entry : linkedEntries)
-        if (UserFileReader::isRegularFile(entry.first) != entry.second)
-            return true;
-    return false;
-}
-
-namespace
-{
-// Names compare ignoring case as juce::String::equalsIgnoreCase compares them.
-juce::String keyOf(const juce::String& name)
-{
-    return name.toUpperCase();
-}
-} // namespace
-
-void PresetManager::rescanUserPresets()
-{
-    std::unordered_map<juce::String, PresetInfo> listed;
-    listed.reserve(static_cast<size_t>(factoryPresets.size() + userPresets.size()));
-    for (const auto* list : {&factoryPresets, &userPresets})
-        for (const auto& preset : *list)
-            listed.emplace(keyOf(preset.name), preset); // the first of a name, as findPreset finds
-
-    std::unordered_set<int> presentIds;
-    std::vector<PresetInfo> added;
-    bool listChanged = false;
-
-    for (const auto& name : findUserPresetNames())
+    std::unordered_set<juce::String> keys(update.keys.begin(), update.keys.end());
+    std::unordered_map<juce::String, int> listedIndex;
+    if (update.everything || keys.size() > c_fewKeys)
     {
-        const auto key = keyOf(name);
-        if (const auto known = listed.find(key); known != listed.end())
+        // Many keys: each listed preset is found by its key in one pass.
+        listedIndex.reserve(static_cast<size_t>(userPresets.size()));
+        for (int i = 0; i < userPresets.size(); ++i)
+            listedIndex.emplace(UserPresetFolder::keyOf(userPresets.getReference(i).name), i);
+    }
+    if (update.everything)
+    {
+        for (const auto& key : userFolder.keys())
+            keys.insert(key);
+        for (const auto& [key, index] : listedIndex)
+            keys.insert(key);
+    }
+    applyFolderChanges(keys, listedIndex);
+}
+
+int PresetManager::indexOfUserPreset(const juce::String& key,
+                                     const std::unordered_map<juce::String, int>& listedIndex) const
+{
+    if (!listedIndex.empty())
+    {
+        const auto found = listedIndex.find(key);
+        return found == listedIndex.end() ? -1 : found->second;
+    }
+
+    // The list is in name order ignoring case, and no two names in it are
+    // equal ignoring case.
+    const auto found = std::lower_bound(userPresets.begin(), userPresets.end(), key,
+                                        [](const PresetInfo& preset, const juce::String& name)
+                                        { return preset.name.compareIgnoreCase(name) < 0; });
+    if (found == userPresets.end() || !found->name.equalsIgnoreCase(key))
+        return -1;
+    return static_cast<int>(found - userPresets.begin());
+}
+
+void PresetManager::applyFolderChanges(const std::unordered_set<juce::String>& keys,
+                                       const std::unordered_map<juce::String, int>& listedIndex)
+{
+    // A name equal to a listed one ignoring case keeps that listing: a file
+    // named like a factory preset is never listed, and a case twin of a user
+    // preset is not listed beside it. A listed name whose file has gone while
+    // a case twin stays was renamed by another program: the listing follows.
+    // Such a rename keeps the list's order, which ignores case.
+    std::vector<PresetInfo> added;
+    bool removed = false, renamed = false;
+    std::string logLines; // grows by doubling, unlike juce::String
+    const auto addLogLine = [&logLines](const juce::String& line)
+    {
+        logLines += line.toStdString();
+        logLines += '\n';
+    };
+    for (const auto& key : keys)
+    {
+        if (factoryKeys.count(key) != 0)
+            continue;
+
+        const auto& names = userFolder.namesUnder(key);
+        const auto index = indexOfUserPreset(key, listedIndex);
+        if (index < 0)
         {
-            presentIds.insert(known->second.id);
-            listChanged = followCaseOnlyRename(known->second, name) || listChanged;
+            if (names.empty())
+                continue;
+            added.push_back({nextUserPresetId++, c_userCategory, true, false, names.front()});
+            addLogLine("Found new preset '" + presetPathFor(names.front()) + "'");
             continue;
         }
 
-        const PresetInfo preset{nextUserPresetId++, c_userCategory, true, false, name};
-        listed.emplace(key, preset);
-        presentIds.insert(preset.id);
-        added.push_back(preset);
-        log("Found new preset '" + presetPathFor(name) + "'");
+        auto& listed = userPresets.getReference(index);
+        if (names.empty())
+        {
+            addLogLine("Preset '" + listed.name + "' no longer exists");
+            listed.id = 0; // taken out below, all at once
+            removed = true;
+        }
+        else if (std::find(names.begin(), names.end(), listed.name) == names.end())
+        {
+            addLogLine("Preset '" + listed.name + "' is now '" + names.front() + "'");
+            listed.name = names.front();
+            if (currentPreset.id == listed.id)
+                currentPreset.name = listed.name;
+            renamed = true;
+        }
     }
+    // One write for the lot: a rename of every file logs a line for each.
+    std::cout << logLines << std::flush;
 
-    for (int i = userPresets.size(); --i >= 0;)
-    {
-        if (presentIds.count(userPresets.getReference(i).id) != 0)
-            continue;
+    if (removed)
+        userPresets.removeIf([](const PresetInfo& preset) { return preset.id == 0; });
+    const bool anyAdded = !added.empty();
+    if (anyAdded)
+        insertUserPresets(std::move(added));
 
-        log("Preset '" + userPresets.getReference(i).name + "' no longer exists");
-        userPresets.getReference(i).id = 0; // taken out below, all at once
-        listChanged = true;
-    }
-    userPresets.removeIf([](const PresetInfo& preset) { return preset.id == 0; });
-
-    if (!added.empty())
-    {
-        // Merged in name order at once, rather than each inserted on its own.
-        const auto inNameOrder = [](const PresetInfo& a, const PresetInfo& b)
-        { return a.name.compareIgnoreCase(b.name) < 0; };
-        std::stable_sort(added.begin(), added.end(), inNameOrder);
-        std::vector<PresetInfo> merged;
-        merged.reserve(static_cast<size_t>(userPresets.size()) + added.size());
-        std::merge(userPresets.begin(), userPresets.end(), added.begin(), added.end(),
-                   std::back_inserter(merged), inNameOrder);
-        userPresets = juce::Array<PresetInfo>(merged.data(), static_cast<int>(merged.size()));
-        listChanged = true;
-    }
-
-    if (!listChanged)
+    if (!removed && !renamed && !anyAdded)
         return;
 
     // New names may be favourites already.
@@ -276,68 +294,29 @@ void PresetManager::rescanUserPresets()
             listener->onPresetListChanged();
 }
 
-juce::StringArray PresetManager::findUserPresetNames()
+void PresetManager::insertUserPresets(std::vector<PresetInfo> added)
 {
-    juce::StringArray names;
-    linkedEntries.clear();
-    const auto folder = getPresetDirectory();
-    const auto path = folder.getFullPathName();
-    DIR* directory = ::opendir(path.toRawUTF8());
-    if (directory == nullptr)
-        return names;
+    const auto inNameOrder = [](const PresetInfo& a, const PresetInfo& b)
+    { return a.name.compareIgnoreCase(b.name) < 0; };
+    std::stable_sort(added.begin(), added.end(), inNameOrder);
 
-    // Every entry whose name ends with ".xml" in any letter case, hidden ones
-    // included, in the order the file system gives them. A file name that is
-    // not valid UTF-8 comes back as some other text: only a name that leads
-    // back to a regular file through the same path that loading and deleting
-    // take is a preset, so that every listed preset can be loaded or deleted.
-    // A link is looked at again at each tick: what it leads to may change
-    // without the folder changing.
-    while (const auto* entry = ::readdir(directory))
+    // A few go in one by one; many are merged in at once.
+    constexpr size_t fewEnoughToInsert = 16;
+    if (added.size() <= fewEnoughToInsert)
     {
-        const auto fileName = juce::String::fromUTF8(entry->d_name);
-        if (fileName == "." || fileName == ".." || !fileName.endsWithIgnoreCase(c_presetExtension))
-            continue;
-
-        const auto name = fileName.dropLastCharacters(c_presetExtension.length());
-        const auto givenBack = getPresetFile(name);
-        if (givenBack == juce::File())
-            continue;
-
-        const bool isPreset = UserFileReader::isRegularFile(givenBack);
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-            linkedEntries.emplace_back(givenBack, isPreset);
-        if (isPreset)
-            names.add(name);
+        for (const auto& preset : added)
+        {
+            const auto at = std::upper_bound(userPresets.begin(), userPresets.end(), preset, inNameOrder);
+            userPresets.insert(static_cast<int>(at - userPresets.begin()), preset);
+        }
+        return;
     }
-    ::closedir(directory);
-    return names;
-}
 
-bool PresetManager::followCaseOnlyRename(const PresetInfo& known, const juce::String& foundName)
-{
-    // Another program renamed the file with other letter case: the listed
-    // name leads nowhere on a file system that tells cases apart. A listed
-    // name whose own file is still there keeps the listing (a case twin).
-    if (!known.isUserPreset || known.name == foundName ||
-        UserFileReader::isRegularFile(juce::File(presetPathFor(known.name))))
-        return false;
-
-    for (int i = 0; i < userPresets.size(); ++i)
-    {
-        if (userPresets.getReference(i).id != known.id)
-            continue;
-
-        auto renamed = userPresets.removeAndReturn(i);
-        log("Preset '" + renamed.name + "' is now '" + foundName + "'");
-        renamed.name = foundName;
-        PresetElementComparator comparator;
-        userPresets.addSorted(comparator, renamed);
-        if (currentPreset.id == renamed.id)
-            currentPreset.name = foundName;
-        return true;
-    }
-    return false;
+    std::vector<PresetInfo> merged;
+    merged.reserve(static_cast<size_t>(userPresets.size()) + added.size());
+    std::merge(userPresets.begin(), userPresets.end(), added.begin(), added.end(), std::back_inserter(merged),
+               inNameOrder);
+    userPresets = juce::Array<PresetInfo>(merged.data(), static_cast<int>(merged.size()));
 }
 
 void PresetManager::updateFavourites()
@@ -345,8 +324,7 @@ void PresetManager::updateFavourites()
     // Read again only when the file has changed, or when new names may match
     // its lines; otherwise it costs one look at the file.
     const auto now = FileStamp::nowNanoseconds();
-    const auto file = getFavouritesFile();
-    const auto stamp = FileStamp::of(file);
+    const auto stamp = FileStamp::of(favouritesFile.getFile());
     if (stamp == favouritesStamp && favouritesStampSettled && !favouritesNeedApplying)
         return;
 
@@ -354,10 +332,11 @@ void PresetManager::updateFavourites()
     favouritesStampSettled = stamp.isSettledAt(now);
     favouritesNeedApplying = false;
 
-    const auto text = readFavouritesText(file);
+    const auto contents = favouritesFile.read();
 
     // Every line is looked up among the names by its hash: the file may hold
-    // millions of lines, the lists thousands of names.
+    // millions of lines, the lists thousands of names. A line is compared by
+    // its bytes, so one that is not valid UTF-8 matches nothing.
     std::vector<PresetInfo*> presets;
     for (auto* list : {&factoryPresets, &userPresets})
         for (auto& preset : *list)
@@ -374,58 +353,16 @@ void PresetManager::updateFavourites()
     }
 
     std::vector<bool> listed(presets.size(), false);
-    forEachLine(text,
-                [&](std::string_view line)
-                {
-                    if (const auto found = byName.find(line); found != byName.end())
-                        for (const auto i : found->second)
-                            listed[i] = true;
-                });
+    contents.forEachLine(
+        [&](std::string_view line)
+        {
+            if (const auto found = byName.find(line); found != byName.end())
+                for (const auto i : found->second)
+                    listed[i] = true;
+        });
 
     for (size_t i = 0; i < presets.size(); ++i)
         applyFavouriteFlag(*presets[i], listed[i]);
-}
-
-juce::String PresetManager::readFavouritesText(const juce::File& file)
-{
-    // Anything but a regular file within the cap reads as no favourites.
-    const auto read = UserFileReader::read(file);
-    if (read.outcome != UserFileReader::Outcome::read || read.data.isEmpty())
-        return {};
-
-    // The framework's reading recognises a byte-order mark, but given nothing
-    // after one it looks at the byte past the end: a zero byte put there,
-    // outside the size it is given, ends it.
-    juce::MemoryBlock terminated(read.data);
-    terminated.append("", 1);
-    return juce::String::createStringFromData(terminated.getData(), static_cast<int>(read.data.getSize()));
-}
-
-void PresetManager::forEachLine(const juce::String& text, const std::function<void(std::string_view)>& visit)
-{
-    // As juce::StringArray::addLines splits: at a line feed, a carriage
-    // return or both, with what follows the last break as a last line.
-    const char* const begin = text.toRawUTF8();
-    const char* const end = begin + text.getNumBytesAsUTF8();
-    if (begin == end)
-        return;
-
-    const char* start = begin;
-    for (const char* p = begin;; ++p)
-    {
-        if (p == end)
-        {
-            visit(std::string_view(start, static_cast<size_t>(p - start)));
-            return;
-        }
-        if (*p != '\n' && *p != '\r')
-            continue;
-
-        visit(std::string_view(start, static_cast<size_t>(p - start)));
-        if (*p == '\r' && p + 1 != end && p[1] == '\n')
-            ++p;
-        start = p + 1;
-    }
 }
 
 bool PresetManager::holdsControlCharacter(const juce::String& name)
@@ -478,131 +415,18 @@ void PresetManager::setPresetFavouriteState(int id, bool isFavourite)
     // The flags follow the file again at the next tick: it holds other
     // instances' changes too, and keeps this one only if the write succeeds.
     favouritesNeedApplying = true;
-    writeFavouriteChange(name, isFavourite);
+    favouritesFile.change(name, isFavourite, listedNames());
 }
 
-namespace
+std::vector<juce::String> PresetManager::listedNames() const
 {
-// Holds an advisory lock on the preset folder for the object's life, so that
-// instances (in this process or in others) change the favourites file one at
-// a time. Waits a while for another holder, then gives up.
-class FolderLock
-{
-public:
-    explicit FolderLock(const juce::File& folder)
-        : descriptor(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        constexpr int attempts = 2000; // about two seconds
-        for (int i = 0; descriptor >= 0 && i < attempts; ++i)
-        {
-            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            {
-                locked = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
-            juce::Thread::sleep(1);
-        }
-    }
-
-    ~FolderLock()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor); // lets the lock go
-    }
-
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    bool isLocked() const { return locked; }
-
-private:
-    const int descriptor;
-    bool locked = false;
-};
-} // namespace
-
-void PresetManager::writeFavouriteChange(const juce::String& name, bool isFavourite)
-{
-    const auto folder = getPresetDirectory();
-    if (!folder.exists())
-    {
-        const auto result = folder.createDirectory();
-        if (result.failed())
-            throw PresetException("Failed to create preset directory '" + folder.getFullPathName() +
-                                  "' : " + result.getErrorMessage());
-    }
-
-    const auto file = getFavouritesFile();
-    if (file.isDirectory()) // moving the new file into place would remove it
-        throw PresetException("Failed to open favourites.txt file for writing");
-
-    // The file is read afresh under the lock and only this name changes in
-    // it: another instance's stars, made since this one last read the file,
-    // stay. Names this instance does not know (presets it has not found yet)
-    // stay too, after the ones it lists; a line holding a control character
-    // names no preset that can be a favourite, and is never written.
-    const FolderLock lock(folder);
-    if (!lock.isLocked())
-        throw PresetException("Failed to open favourites.txt file for writing");
-
-    const auto text = readFavouritesText(file);
-    std::vector<std::string> lines;
-    std::unordered_set<std::string> favourites;
-    forEachLine(text,
-                [&](std::string_view line)
-                {
-                    if (!line.empty() && favourites.emplace(line).second)
-                        lines.emplace_back(line);
-                });
-
-    const auto changed = name.toStdString();
-    if (isFavourite)
-        favourites.insert(changed);
-    else
-        favourites.erase(changed);
-
-    // Factory favourites first, then user favourites, each in list order.
-    juce::MemoryOutputStream written;
-    std::unordered_set<std::string> writtenNames;
+    std::vector<juce::String> names;
+    names.reserve(static_cast<size_t>(factoryPresets.size() + userPresets.size()));
     for (const auto* list : {&factoryPresets, &userPresets})
         for (const auto& preset : *list)
-            if (const auto presetName = preset.name.toStdString(); canBeFavourite(preset.name) &&
-                                                                   favourites.count(presetName) != 0 &&
-                                                                   writtenNames.insert(presetName).second)
-                written << preset.name << "\n";
-    for (const auto& line : lines)
-        if (const auto lineName = juce::String::fromUTF8(line.data(), static_cast<int>(line.size()));
-            canBeFavourite(lineName) && favourites.count(line) != 0 && writtenNames.insert(line).second)
-            written << lineName << "\n";
-
-    writeWholeFavourites(file, written);
-}
-
-void PresetManager::writeWholeFavourites(const juce::File& file, const juce::MemoryOutputStream& text)
-{
-    // Written beside the file and moved over it only once complete, so that a
-    // failed write (a full disk, say) leaves the favourites as they were, and
-    // a reader never sees half a file.
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream(temporary.getFile(), c_favouritesBufferSize);
-        if (stream.failedToOpen())
-            throw PresetException("Failed to open favourites.txt file for writing");
-
-        stream.write(text.getData(), text.getDataSize());
-        stream.flush();
-
-        // The stream reports a short write only through the file's size.
-        if (stream.getStatus().failed() ||
-            temporary.getFile().getSize() != static_cast<juce::int64>(text.getDataSize()))
-            throw PresetException("Failed to write favourites.txt file");
-    }
-
-    // Fails where the file cannot be replaced, as where it cannot be opened.
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw PresetException("Failed to open favourites.txt file for writing");
+            if (canBeFavourite(preset.name))
+                names.push_back(preset.name);
+    return names;
 }
 
 void PresetManager::setCurrentPreset(int id)

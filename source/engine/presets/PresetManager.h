@@ -2,17 +2,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FavouritesFile.h"
 #include "FileStamp.h"
 #include "ParameterSnapshot.h"
 #include "PresetChangeListener.h"
 #include "PresetElementComparator.h"
 #include "PresetException.h"
 #include "PresetInfo.h"
+#include "UserPresetFolder.h"
 
 #include <atomic>
-#include <functional>
-#include <string_view>
-#include <utility>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class WendrosilAudioProcessor;
@@ -82,6 +84,10 @@ public:
     static bool holdsControlCharacter(const juce::String& name);
     static bool canBeFavourite(const juce::String& name);
 
+    // How many entries of the preset folder this instance has looked at so
+    // far: what the folder has cost it.
+    std::uint64_t folderEntriesLookedAt() const { return userFolder.entriesLookedAt(); }
+
     WendrosilAudioProcessor& processor;
     juce::Array<PresetInfo> factoryPresets;
     juce::Array<PresetInfo> userPresets; // in name order, ignoring case
@@ -97,31 +103,31 @@ private:
     static void log(const juce::String& text);
 
     void buildFactoryPresets();
-    void rescanUserPresets();
-    bool anyLinkedEntryChanged() const;
-    juce::StringArray findUserPresetNames();
-    bool followCaseOnlyRename(const PresetInfo& known, const juce::String& foundName);
+    void applyFolderChanges(const std::unordered_set<juce::String>& keys,
+                            const std::unordered_map<juce::String, int>& listedIndex);
+    int indexOfUserPreset(const juce::String& key,
+                          const std::unordered_map<juce::String, int>& listedIndex) const;
+    void insertUserPresets(std::vector<PresetInfo> added);
     juce::String presetPathFor(const juce::String& name) const;
-    juce::File getFavouritesFile() const;
     juce::String readDocumentText(const PresetInfo& preset) const;
     juce::String readUserPresetText(const PresetInfo& preset) const;
     void takeParameterSnapshot();
     void makeCurrent(const PresetInfo& preset);
     bool applyFavouriteFlag(PresetInfo& preset, bool isFavourite);
-    void writeFavouriteChange(const juce::String& name, bool isFavourite);
-    static void writeWholeFavourites(const juce::File& file, const juce::MemoryOutputStream& text);
-    static juce::String readFavouritesText(const juce::File& file);
-    static void forEachLine(const juce::String& text, const std::function<void(std::string_view)>& visit);
+    std::vector<juce::String> listedNames() const;
     void announceModified();
 
     static juce::HashMap<juce::String, float> s_defaultValues;
 
-    // What the folder and the favourites file looked like at the last read,
-    // and whether that look can be trusted to show any later change. Links in
-    // the folder, with whether each led to a regular file.
-    FileStamp folderStamp, favouritesStamp;
-    bool folderStampSettled = false, favouritesStampSettled = false;
-    std::vector<std::pair<juce::File, bool>> linkedEntries;
+    // The user preset folder as last looked at, and the favourites file in
+    // it; what the favourites file looked like at the last read, and whether
+    // that look can be trusted to show any later change.
+    UserPresetFolder userFolder{getPresetDirectory()};
+    FavouritesFile favouritesFile{getPresetDirectory()};
+    FileStamp favouritesStamp;
+    bool favouritesStampSettled = false;
+    // Names a file must not have to be listed: the factory presets', by key.
+    std::unordered_set<juce::String> factoryKeys;
     // The user list has changed since the favourites were last applied.
     bool favouritesNeedApplying = true;
 
