@@ -32,8 +32,6 @@ const juce::String c_userCategory{"User Presets"};
 const juce::String c_presetExtension{".xml"};
 const juce::String c_favouritesFileName{"favourites.txt"};
 constexpr int c_rescanIntervalMs = 1000;
-// How often the message thread looks for a change that made the preset modified.
-constexpr int c_modifiedPollIntervalMs = 20;
 constexpr int c_favouritesBufferSize = 16384;
 
 bool isUtf16ByteOrderMark(const char* bytes, size_t size)
@@ -104,13 +102,11 @@ PresetManager::PresetManager(WendrosilAudioProcessor& owner)
 
     processor.addListener(this);
     startTimer(c_rescanIntervalMs);
-    modifiedNotice.startTimer(c_modifiedPollIntervalMs);
 }
 
 PresetManager::~PresetManager()
 {
     stopTimer();
-    modifiedNotice.stopTimer();
     processor.removeListener(this);
 }
 
@@ -780,6 +776,7 @@ void PresetManager::audioProcessorParameterChanged(juce::AudioProcessor*, int pa
         return; // another thread got there first
 
     modifiedChanges.fetch_add(1);
+    modifiedNotice.raise();
 }
 
 void PresetManager::announceModified()
