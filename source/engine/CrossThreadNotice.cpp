@@ -1,6 +1,7 @@
 #include "CrossThreadNotice.h"
 
-CrossThreadNotice::CrossThreadNotice(std::function<void()> onMessageThread) : callback(std::move(onMessageThread))
+CrossThreadNotice::CrossThreadNotice(std::function<void()> onMessageThread)
+    : callback(std::move(onMessageThread))
 {
     doorbell->add(*this);
 }

@@ -49,7 +49,8 @@ std::map<juce::String, ThreadRecord> threadsOfTheProcess()
         record.name = task.getChildFile("comm").loadFileAsString().trim();
         for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
             if (line.startsWith("voluntary_ctxt_switches:"))
-                record.voluntarySwitches = line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+                record.voluntarySwitches =
+                    line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
         threads[task.getFileName()] = record;
     }
     return threads;
@@ -80,8 +81,8 @@ Wakeups wakeupsOfTheBundleOver(const std::set<juce::String>& hostThreads, std::c
         if (hostThreads.count(id) != 0)
             continue;
         const auto earlier = before.find(id);
-        const long count = record.voluntarySwitches -
-                           (earlier == before.end() ? 0 : earlier->second.voluntarySwitches);
+        const long count =
+            record.voluntarySwitches - (earlier == before.end() ? 0 : earlier->second.voluntarySwitches);
         wakeups.total += count;
         wakeups.byThread << record.name << " (" << id << "): " << count << "\n";
     }
@@ -137,24 +138,67 @@ TEST(IdleBundle, AnInstanceNobodyUsesWakesOnlyForTheTimersItKeeps)
         const auto wakeups = wakeupsOfTheBundleOver(hostThreads, c_measured);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(c_measured).count();
         EXPECT_LE(wakeups.total, c_mostWakeupsOfAnIdleInstanceInASecond * seconds) << wakeups.byThread;
-        std::cout << idle.name << ":\n" << wakeups.byThread;
     }
 }
 
-TEST(IdleBundle, StillDeliversWhatIsPostedToIt)
+// A change that reaches the instance off its message thread while it sleeps:
+// the preset model's notice still arrives on the message thread (its one log
+// line), and the host still gets the new value back.
+struct ChangeCase
 {
-    auto hosted = bundle_host::load();
-    ASSERT_NE(hosted, nullptr);
-    auto state = bundle_host::pluginStateOf(*hosted);
-    ASSERT_NE(state, nullptr);
-    std::this_thread::sleep_for(200ms);
+    const char* name;
+    std::function<void(juce::AudioPluginInstance&)> changeWetTo09;
+};
 
-    // A change made here, off the bundle's message thread, is announced there.
-    CapturedStandardOutput output;
+void restoreWithWetAt09(juce::AudioPluginInstance& plugin)
+{
+    auto state = bundle_host::pluginStateOf(plugin);
+    ASSERT_NE(state, nullptr);
     state->getChildByAttribute("id", "wet")->setAttribute("value", 0.9);
     const auto blob = bundle_host::hostStateFor(*state);
-    hosted->setStateInformation(blob.getData(), (int)blob.getSize());
-    EXPECT_EQ(linesAfterTheBundleLogged(output, "Current preset is now modified\n", 1), 1) << output.text();
-    output.finish();
+    plugin.setStateInformation(blob.getData(), (int)blob.getSize());
+}
+
+// Host automation: the host hands the value over inside its next process
+// call, on its audio thread.
+void automateWetTo09(juce::AudioPluginInstance& plugin)
+{
+    auto* wet = bundle_host::parameterWithId(plugin, "wet");
+    ASSERT_NE(wet, nullptr);
+    plugin.prepareToPlay(c_rate, c_block);
+    std::thread audio(
+        [&]
+        {
+            auto block = test_signals::noise(c_block, 3, 0.3f);
+            juce::MidiBuffer midi;
+            wet->setValue(0.9f); // its range is 0 to 1
+            plugin.processBlock(block, midi);
+        });
+    audio.join();
+    plugin.releaseResources();
+}
+
+TEST(IdleBundle, AChangeMadeOffTheMessageThreadIsStillAnnouncedThereAndReachesTheHost)
+{
+    const ChangeCase cases[] = {
+        {"a state restore on the host's thread", restoreWithWetAt09},
+        {"automation on the audio thread", automateWetTo09},
+    };
+
+    for (const auto& change : cases)
+    {
+        SCOPED_TRACE(change.name);
+        auto hosted = bundle_host::load();
+        ASSERT_NE(hosted, nullptr);
+        // Long enough for the instance to have gone to sleep.
+        std::this_thread::sleep_for(c_settling);
+
+        CapturedStandardOutput output;
+        change.changeWetTo09(*hosted);
+        const int lines = linesAfterTheBundleLogged(output, "Current preset is now modified\n", 1);
+        // Reported once the capture has ended: it holds the standard output.
+        EXPECT_EQ(lines, 1) << output.finish();
+        EXPECT_NEAR(bundle_host::stateValueOf(*hosted, "wet"), 0.9f, 1.0e-5f);
+    }
 }
 } // namespace
