@@ -9,48 +9,55 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-MessageLoopDoorbell::MessageLoopDoorbell() : descriptor(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+MessageLoopDoorbell::Bell::Bell() : descriptor(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     jassert(descriptor >= 0);
+}
+
+MessageLoopDoorbell::Bell::~Bell()
+{
     if (descriptor >= 0)
-        juce::LinuxEventLoop::registerFdCallback(descriptor, [this](int) { answer(); });
+        close(descriptor);
+}
+
+MessageLoopDoorbell::MessageLoopDoorbell() : bell(std::make_shared<Bell>())
+{
+    if (bell->descriptor >= 0)
+        juce::LinuxEventLoop::registerFdCallback(bell->descriptor, [held = bell](int) { held->answer(); });
 }
 
 MessageLoopDoorbell::~MessageLoopDoorbell()
 {
-    if (descriptor < 0)
-        return;
-
-    juce::LinuxEventLoop::unregisterFdCallback(descriptor);
-    close(descriptor);
+    if (bell->descriptor >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(bell->descriptor);
 }
 
 void MessageLoopDoorbell::ring() noexcept
 {
     // Once until it is answered: a busy audio thread raising notices block
     // after block makes one system call per delivery, not one per notice.
-    if (descriptor < 0 || rung.exchange(true))
+    if (bell->descriptor < 0 || bell->rung.exchange(true))
         return;
 
     const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(descriptor, &one, sizeof(one));
+    [[maybe_unused]] const auto written = write(bell->descriptor, &one, sizeof(one));
 }
 
 void MessageLoopDoorbell::add(CrossThreadNotice& notice)
 {
-    const juce::ScopedLock scopedLock(lock);
-    notices.addIfNotAlreadyThere(&notice);
-    ++listVersion;
+    const juce::ScopedLock scopedLock(bell->lock);
+    bell->notices.addIfNotAlreadyThere(&notice);
+    ++bell->listVersion;
 }
 
 void MessageLoopDoorbell::remove(CrossThreadNotice& notice)
 {
-    const juce::ScopedLock scopedLock(lock);
-    notices.removeFirstMatchingValue(&notice);
-    ++listVersion;
+    const juce::ScopedLock scopedLock(bell->lock);
+    bell->notices.removeFirstMatchingValue(&notice);
+    ++bell->listVersion;
 }
 
-void MessageLoopDoorbell::answer()
+void MessageLoopDoorbell::Bell::answer()
 {
     std::uint64_t count = 0;
     [[maybe_unused]] const auto read = ::read(descriptor, &count, sizeof(count));

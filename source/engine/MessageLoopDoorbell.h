@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 
 class CrossThreadNotice;
 
@@ -31,15 +32,27 @@ public:
     void remove(CrossThreadNotice& notice);
 
 private:
-    void answer();
+    // The descriptor and the notices, held by the doorbell and by the message
+    // loop's callback: the loop calls a copy of its callbacks without a lock,
+    // so an answer can still come once the doorbell is gone (for instance
+    // after a host destroyed the last instance while the message thread was
+    // inside another callback). It then finds the bell, with no notice left.
+    struct Bell
+    {
+        Bell();
+        ~Bell();
+        void answer();
 
-    const int descriptor;
-    std::atomic<bool> rung{false};
+        const int descriptor;
+        std::atomic<bool> rung{false};
 
-    juce::CriticalSection lock;
-    juce::Array<CrossThreadNotice*> notices;
-    // Moves on whenever the list changes, which a delivery may bring about.
-    unsigned listVersion = 0;
+        juce::CriticalSection lock;
+        juce::Array<CrossThreadNotice*> notices;
+        // Moves on whenever the list changes, which a delivery may bring about.
+        unsigned listVersion = 0;
+    };
+
+    const std::shared_ptr<Bell> bell;
 
     JUCE_DECLARE_NON_COPYABLE(MessageLoopDoorbell)
 };

@@ -71,3 +71,24 @@ TEST(CrossThreadNotice, NothingIsCalledOnceTheNoticeIsGone)
     EXPECT_EQ(calls, 0);
 }
 } // namespace
+
+namespace
+{
+TEST(CrossThreadNotice, AnAnswerThatComesWhenTheLastNoticeIsGoneDoesNothing)
+{
+    // The message loop collects what is ready, then calls it: here a message
+    // that destroys the last notice (and with it the shared doorbell), then
+    // the doorbell's answer to the raise before it.
+    auto notice = std::make_unique<CrossThreadNotice>([] {});
+    raiseOnAnotherThread(*notice);
+    juce::MessageManager::callAsync([&notice] { notice.reset(); });
+    wait_for::pumpUntil([&] { return notice == nullptr; });
+    wait_for::deliverPostedMessages();
+
+    // The doorbell is made again, and still rings.
+    int calls = 0;
+    CrossThreadNotice next([&] { ++calls; });
+    raiseOnAnotherThread(next);
+    EXPECT_TRUE(wait_for::pumpUntil([&] { return calls == 1; }));
+}
+} // namespace
