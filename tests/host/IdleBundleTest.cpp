@@ -1,5 +1,6 @@
 #include "support/BundleHost.h"
 #include "support/CapturedStandardOutput.h"
+#include "support/TemporaryHome.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,9 @@ TEST(IdleBundle, AnInstanceNobodyUsesWakesOnlyForTheTimersItKeeps)
     for (const auto& idle : cases)
     {
         SCOPED_TRACE(idle.name);
+        // A preset folder of its own: the instance follows its folder's
+        // changes, and tests running beside this one change the shared one.
+        test_home::TemporaryHome home;
         const auto hostThreads = idsOf(threadsOfTheProcess());
         auto hosted = bundle_host::load();
         ASSERT_NE(hosted, nullptr);
