@@ -27,7 +27,8 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-notices-never-wait-in-the-host.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-state-read-whole-within-a-cap.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-host-calls-checked-further.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-dark-mode-query-reaps-its-child.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-dark-mode-query-reaps-its-child.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-timer-thread-sleeps-until-its-next-timer.patch")
 
 find_file(WENDROSIL_SYSTEM_JUCE_CONFIG JUCEConfig.cmake
   PATHS ${CMAKE_SYSTEM_PREFIX_PATH}

@@ -2,9 +2,9 @@
 # Runs the tests under the sanitizers; any report fails the run.
 # - Every unit, host and editor test under AddressSanitizer and UndefinedBehaviorSanitizer
 #   (with leak checking), in build-asan, the build the fuzzers share.
-# - The concurrency and stress tests under ThreadSanitizer, whose deadlock
-#   detector also reports locks taken in inconsistent orders, in build-tsan,
-#   which builds the unit test program only.
+# - The concurrency and stress tests, and the hand-overs to the message thread,
+#   under ThreadSanitizer, whose deadlock detector also reports locks taken in
+#   inconsistent orders, in build-tsan, which builds the unit test program only.
 # tests/sanitizers/ holds the suppressions: findings inside JUCE only, each with its reason.
 #   scripts/sanitize.sh [address|thread]    (both when not given)
 set -euo pipefail
@@ -42,7 +42,7 @@ if [ "$which" != address ]; then
   (
     export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
     export WENDROSIL_STRESS_SECONDS="${WENDROSIL_STRESS_SECONDS:-5}"
-    ./scripts/ctest.sh build-tsan -R 'Concurrency|Stress'
+    ./scripts/ctest.sh build-tsan -R 'Concurrency|Stress|CrossThreadNotice|ChangeMessageRelay'
   )
   echo "sanitize: thread tests took $((SECONDS - start)) s"
 fi

@@ -1,11 +1,5 @@
 #include "ChangeMessageRelay.h"
 
-namespace
-{
-// Often enough for a display, rarely enough to cost nothing.
-constexpr int c_relayIntervalMs = 20;
-} // namespace
-
 ChangeMessageRelay::ChangeMessageRelay(const juce::Array<juce::ChangeBroadcaster*>& broadcastersToRelay)
     : broadcasters(broadcastersToRelay),
       pending(std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(broadcasters.size())))
@@ -15,14 +9,9 @@ ChangeMessageRelay::ChangeMessageRelay(const juce::Array<juce::ChangeBroadcaster
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         messageThread = juce::Thread::getCurrentThreadId();
-
-    startTimer(c_relayIntervalMs);
 }
 
-ChangeMessageRelay::~ChangeMessageRelay()
-{
-    stopTimer();
-}
+ChangeMessageRelay::~ChangeMessageRelay() = default;
 
 void ChangeMessageRelay::changed(int index) noexcept
 {
@@ -30,12 +19,16 @@ void ChangeMessageRelay::changed(int index) noexcept
         return;
 
     if (juce::Thread::getCurrentThreadId() == messageThread.load(std::memory_order_acquire))
+    {
         broadcasters.getUnchecked(index)->sendChangeMessage();
-    else
-        pending[static_cast<size_t>(index)].store(true, std::memory_order_release);
+        return;
+    }
+
+    pending[static_cast<size_t>(index)].store(true, std::memory_order_release);
+    notice.raise();
 }
 
-void ChangeMessageRelay::timerCallback()
+void ChangeMessageRelay::sendPending()
 {
     messageThread.store(juce::Thread::getCurrentThreadId(), std::memory_order_release);
 

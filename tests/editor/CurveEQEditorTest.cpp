@@ -61,8 +61,8 @@ protected:
             set(*band(b).type, off);
     }
 
-    // Lets the change messages arrive (those from another thread come with
-    // the next 20 ms tick of the relay), then paints the window.
+    // Lets the change messages arrive (those from another thread come once
+    // the message loop runs), then paints the window.
     juce::Image settle()
     {
         wait_for::letTimersTick(20);

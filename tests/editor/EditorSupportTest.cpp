@@ -14,8 +14,15 @@
 
 namespace
 {
-// How often a follower looks for a value handed over from another thread.
-constexpr int c_followerIntervalMs = 20;
+// Runs the message loop until every notice raised before the call has been
+// delivered: the message loop delivers all raised notices at once.
+void deliverRaisedNotices()
+{
+    bool delivered = false;
+    CrossThreadNotice marker([&] { delivered = true; });
+    std::thread([&] { marker.raise(); }).join();
+    ASSERT_TRUE(wait_for::pumpUntil([&] { return delivered; }));
+}
 
 // Host automation: the value and the listeners' message on the audio thread.
 long automateCountingAllocations(juce::AudioProcessorParameter& parameter,
@@ -58,7 +65,8 @@ TEST(ParameterFollower, HandsTheNewestValueFromAnotherThreadToTheMessageThreadOn
     }
     EXPECT_TRUE(delivered.empty());
 
-    wait_for::letTimersTick(c_followerIntervalMs);
+    EXPECT_TRUE(wait_for::pumpUntil([&] { return !delivered.empty(); }));
+    deliverRaisedNotices();
     EXPECT_EQ(delivered, std::vector<float>{0.75f});
 
     // On the message thread it calls back at once.
@@ -70,7 +78,7 @@ TEST(ParameterFollower, HandsTheNewestValueFromAnotherThreadToTheMessageThreadOn
     automateCountingAllocations(parameter, {0.9f});
     follower.unbind();
     automateCountingAllocations(parameter, {0.3f});
-    wait_for::letTimersTick(c_followerIntervalMs);
+    deliverRaisedNotices();
     EXPECT_EQ(delivered.size(), 2u);
 
     // Posting from another thread takes no lock either: one shared with the
@@ -98,10 +106,10 @@ TEST(ParameterFollower, NothingArrivesAfterItsOwnerIsGone)
 {
     int calls = 0;
     {
-        ParameterFollower follower([&](float) { ++calls; }, 1);
+        ParameterFollower follower([&](float) { ++calls; });
         std::thread([&] { follower.post(0.5f); }).join();
     }
-    wait_for::letTimersTick(1);
+    deliverRaisedNotices();
     EXPECT_EQ(calls, 0);
 }
 
@@ -116,7 +124,7 @@ TEST(EditorHandOff, AutomatingBypassAndEqModeWithTheWindowOpenAllocatesNothingOn
     // road; mark the preset modified first so only the window's hand-off is
     // measured here.
     processor.dryParameter->setValueNotifyingHost(0.123f);
-    wait_for::letTimersTick(20); // the preset model's notice
+    deliverRaisedNotices(); // the preset model's notice
     ASSERT_TRUE(processor.presetManager->isModified);
 
     EXPECT_EQ(automateCountingAllocations(*processor.bypassParameter, {1.0f, 0.0f, 1.0f}), 0);

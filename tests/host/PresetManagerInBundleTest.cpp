@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace
 {
 using namespace captured_output;
@@ -29,11 +26,10 @@ TEST(BundlePresetModel, RestoreThatDiffersFromTheSnapshotMarksTheCurrentPresetMo
 
     // The fresh instance's own values: nothing differs from "Default", so the
     // instance logs nothing. How long to wait for a line that should not come:
-    // until a second instance, changed once the first one's 20 ms notice timer
-    // has fallen due, has logged its own line. The bundle's timers tick in the
-    // order they fall due, so by then the first instance's has ticked too.
+    // until a second instance, changed after it, has logged its own line. The
+    // bundle delivers every notice raised so far each time it wakes for one,
+    // so by then the first instance's would have come too.
     restore(*plugin, *state);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
     auto changed = bundle_host::pluginStateOf(*witness);
     ASSERT_NE(changed, nullptr);
     changed->getChildByAttribute("id", "wet")->setAttribute("value", 0.9);

@@ -58,8 +58,9 @@ private:
     std::streambuf* previous;
 };
 
-// Runs the message loop until posted calls have arrived and the preset
-// model's 20 ms hand-off timer has ticked, however long that takes.
+// Runs the message loop until posted calls have arrived and whatever was
+// raised for the message thread (the preset model's notice) has been
+// delivered, however long that takes.
 inline void deliverPostedMessages()
 {
     wait_for::letTimersTick(20);

@@ -14,9 +14,6 @@ struct CountingListener : juce::ChangeListener
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
     int messages = 0;
 };
-
-// The relay's timer ticks every 20 ms.
-constexpr int c_relayIntervalMs = 20;
 } // namespace
 
 TEST(ChangeMessageRelay, AChangeOnTheAudioThreadTakesNoLockAndArrivesOnTheMessageThreadOnce)
@@ -45,14 +42,13 @@ TEST(ChangeMessageRelay, AChangeOnTheAudioThreadTakesNoLockAndArrivesOnTheMessag
         }
         EXPECT_EQ(listener.messages, 0) << "not sent from the audio thread";
 
-        // Two changes before the relay's next tick make one message.
-        wait_for::letTimersTick(c_relayIntervalMs);
-        EXPECT_EQ(listener.messages, 1);
-        wait_for::letTimersTick(c_relayIntervalMs);
+        // Two changes before the message loop ran make one message.
+        EXPECT_TRUE(wait_for::pumpUntil([&] { return listener.messages > 0; }));
+        wait_for::deliverPostedMessages();
         EXPECT_EQ(listener.messages, 1) << "sent once";
 
         // On the message thread the message goes out at once (delivered
-        // asynchronously, as change messages are, without waiting for a tick).
+        // asynchronously, as change messages are).
         relay.changed(0);
         wait_for::deliverPostedMessages();
         EXPECT_EQ(listener.messages, 2);

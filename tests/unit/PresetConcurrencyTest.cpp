@@ -20,8 +20,8 @@ int occurrences(const std::string& text, const std::string& line)
     return count;
 }
 
-// Runs the message loop until the preset model's 20 ms notice timer has ticked
-// (so a notice could have come) and `done` holds.
+// Runs the message loop until a notice the preset model raised has been
+// delivered (so a notice could have come) and `done` holds.
 void deliverUntil(const std::function<bool()>& done)
 {
     wait_for::letTimersTick(20);

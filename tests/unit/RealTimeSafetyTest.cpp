@@ -83,8 +83,8 @@ TEST(RealTimeSafety, AudioThreadAllocatesNothingUnderEveryFactoryPresetWithEvery
         audio.join();
         EXPECT_EQ(allocations, 0) << preset.name;
 
-        // What the audio thread handed over arrives on the message thread,
-        // at the hand-off timer's tick, however late a busy machine makes it.
+        // What the audio thread handed over arrives on the message thread
+        // once its loop runs, however late a busy machine makes that.
         wait_for::pumpUntil([&] { return presetBar.modifiedNotices >= loads; });
         EXPECT_EQ(presetBar.modifiedNotices, loads) << preset.name;
     }

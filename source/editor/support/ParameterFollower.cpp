@@ -1,15 +1,10 @@
 #include "ParameterFollower.h"
 
-ParameterFollower::ParameterFollower(Callback callbackToUse, int intervalMs)
-    : callback(std::move(callbackToUse))
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    startTimer(juce::jmax(1, intervalMs));
-}
+ParameterFollower::ParameterFollower(Callback callbackToUse)
+    : callback(std::move(callbackToUse)){JUCE_ASSERT_MESSAGE_THREAD}
 
-ParameterFollower::~ParameterFollower()
+      ParameterFollower::~ParameterFollower()
 {
-    stopTimer();
     unbind();
 }
 
@@ -46,6 +41,7 @@ void ParameterFollower::post(float newValue) noexcept
     }
 
     pending.store(true);
+    notice.raise();
 }
 
 bool ParameterFollower::deliverPending()
@@ -61,9 +57,4 @@ bool ParameterFollower::deliverPending()
 void ParameterFollower::parameterValueChanged(int, float newValue)
 {
     post(newValue);
-}
-
-void ParameterFollower::timerCallback()
-{
-    deliverPending();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CrossThreadNotice.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -14,20 +16,19 @@
 // on Linux, and callAsync allocates; even MessageManager's own test for the
 // message thread takes a mutex, so the follower compares with the id of the
 // thread it was built on). On the message thread post() calls back at once;
-// from any other thread the follower's own timer, started when it is built,
-// calls back on its next tick with the newest value. Nothing is called back
-// after cancel(), unbind() or destruction.
+// from any other thread it raises a CrossThreadNotice, which wakes the message
+// thread to call back with the newest value, so no timer runs while nothing
+// changes. Nothing is called back after cancel(), unbind() or destruction.
 //
 // A follower can listen to a parameter itself (bind / unbind), or its owner can
 // listen and hand values to post().
-class ParameterFollower : private juce::AudioProcessorParameter::Listener, private juce::Timer
+class ParameterFollower : private juce::AudioProcessorParameter::Listener
 {
 public:
     using Callback = std::function<void(float newValue)>;
 
-    // The callback runs on the message thread only. intervalMs is how often
-    // values posted from other threads are looked for.
-    explicit ParameterFollower(Callback callback, int intervalMs = 20);
+    // The callback runs on the message thread only.
+    explicit ParameterFollower(Callback callback);
     ~ParameterFollower() override;
 
     // Message thread. Listens to newParameter (null unbinds) and drops anything
@@ -52,7 +53,6 @@ public:
 private:
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int, bool) override {}
-    void timerCallback() override;
 
     Callback callback;
     // The follower is built on the message thread.
@@ -60,6 +60,8 @@ private:
     juce::AudioProcessorParameter* parameter = nullptr;
     std::atomic<float> latest{0.0f};
     std::atomic<bool> pending{false};
+    // Declared last: destroyed first, so no delivery runs on a half-gone follower.
+    CrossThreadNotice notice{[this] { deliverPending(); }};
 
     static_assert(std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 

@@ -34,8 +34,6 @@ const juce::String c_presetExtension{".xml"};
 constexpr int c_rescanIntervalMs = 1000;
 // Up to this many changed names are each found in the list by a search.
 constexpr size_t c_fewKeys = 64;
-// How often the message thread looks for a change that made the preset modified.
-constexpr int c_modifiedPollIntervalMs = 20;
 
 bool isUtf16ByteOrderMark(const char* bytes, size_t size)
 {
@@ -105,13 +103,11 @@ PresetManager::PresetManager(WendrosilAudioProcessor& owner)
 
     processor.addListener(this);
     startTimer(c_rescanIntervalMs);
-    modifiedNotice.startTimer(c_modifiedPollIntervalMs);
 }
 
 PresetManager::~PresetManager()
 {
     stopTimer();
-    modifiedNotice.stopTimer();
     processor.removeListener(this);
 }
 
@@ -604,6 +600,7 @@ void PresetManager::audioProcessorParameterChanged(juce::AudioProcessor*, int pa
         return; // another thread got there first
 
     modifiedChanges.fetch_add(1);
+    modifiedNotice.raise();
 }
 
 void PresetManager::announceModified()

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "CrossThreadNotice.h"
 #include "FavouritesFile.h"
 #include "FileStamp.h"
 #include "ParameterSnapshot.h"
@@ -132,26 +133,18 @@ private:
     bool favouritesNeedApplying = true;
 
     // Carries the first change after a load from whichever thread made it to
-    // the message thread. That thread only raises isModified and counts the
-    // change (modifiedChanges); this timer, made with the manager, finds the
-    // count moved on the message thread, logs and notifies there. Posting a
-    // message instead would take the message queue's lock on the audio thread
-    // and allocate there whenever the queue is empty.
-    class ModifiedNotice : public juce::Timer
-    {
-    public:
-        explicit ModifiedNotice(PresetManager& owner) : manager(owner) {}
-        void timerCallback() override { manager.announceModified(); }
-
-    private:
-        PresetManager& manager;
-    };
-
+    // the message thread. That thread only raises isModified, counts the
+    // change (modifiedChanges) and raises this notice, which logs and notifies
+    // on the message thread. Posting a message instead would take the message
+    // queue's lock on the audio thread and allocate there whenever the queue
+    // is empty.
+    //
     // Changes from clean to modified so far, and how many of them the message
     // thread has seen.
     std::atomic<unsigned> modifiedChanges{0};
     unsigned seenModifiedChanges = 0;
-    ModifiedNotice modifiedNotice{*this};
+    // Last, so that it is gone before anything it delivers to.
+    CrossThreadNotice modifiedNotice{[this] { announceModified(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetManager)
 };
