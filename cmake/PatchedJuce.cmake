@@ -22,7 +22,8 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-host-calls-checked.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-open-document-reaps-its-child.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-plugin-message-thread-waits-for-events.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-plugin-needs-its-hosts-display.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-plugin-needs-its-hosts-display.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-window-hears-when-it-is-covered.patch")
 
 find_file(WENDROSIL_SYSTEM_JUCE_CONFIG JUCEConfig.cmake
   PATHS ${CMAKE_SYSTEM_PREFIX_PATH}

@@ -375,9 +375,14 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == spectrogramData)
     {
-        spectrumCurve.dirty = true;
+        if (viewSeen)
+            takeSpectrumUpdate();
+        else
+            spectrumCurve.dirty = true;
+        return;
     }
-    else if (auto* broadcaster = dynamic_cast<CurveEQProcessor::FilterChangeBroadcaster*>(source))
+
+    if (auto* broadcaster = dynamic_cast<CurveEQProcessor::FilterChangeBroadcaster*>(source))
     {
         if (broadcaster->processor == &curveEQ &&
             juce::isPositiveAndBelow(broadcaster->bandIndex, c_numBands))
@@ -400,6 +405,32 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
     }
 
     repaint();
+}
+
+void CurveEQEditor::takeSpectrumUpdate()
+{
+    const auto wasFlat = isSpectrumFlat();
+    if (spectrogramData != nullptr)
+        updateSpectrum(getPlotArea());
+    if (!(wasFlat && isSpectrumFlat()))
+        repaint(getPlotArea());
+}
+
+// Every bin at or below the plot's floor: the fill is an empty line along
+// the bottom edge.
+bool CurveEQEditor::isSpectrumFlat() const noexcept
+{
+    for (const auto magnitude : spectrumCurve.magnitudes)
+        if (spectrumRange.convertTo0to1(std::min(magnitude, spectrumRange.end)) > 0.0f)
+            return false;
+    return true;
+}
+
+void CurveEQEditor::viewVisibilityChanged(bool canBeSeen)
+{
+    viewSeen = canBeSeen;
+    if (canBeSeen && spectrumCurve.dirty)
+        repaint(getPlotArea());
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "FilterCurve.h"
 #include "SpectrogramData.h"
 #include "support/DoubleClickOrigin.h"
+#include "support/ViewVisibility.h"
 
 #include <functional>
 #include <optional>
@@ -16,7 +17,7 @@
 // the equaliser, with one handle per active band to select, drag, retype,
 // reset and remove it. Every edit is a write to the band's parameters; the
 // display follows the equaliser through its per-band change broadcasters.
-class CurveEQEditor : public juce::Component, public juce::ChangeListener
+class CurveEQEditor : public juce::Component, public juce::ChangeListener, public ViewVisibility::Listener
 {
 public:
     template <typename T> using FilterCurve = ::FilterCurve<T>;
@@ -34,6 +35,9 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // While nobody can see the window the spectrum is neither transformed nor
+    // drawn; once it shows again the latest one is.
+    void viewVisibilityChanged(bool canBeSeen) override;
 
     // Message thread; replaces the spectrum source and listens to it.
     void setSpectrogramData(SpectrogramData& newSpectrogramData);
@@ -124,6 +128,13 @@ private:
     // The rate binFrequencies was built for; it is rebuilt when the
     // equaliser runs at another.
     double binFrequencyRate = -1.0;
+    // Transforms the latest block at once and repaints only when the picture
+    // changes: a silent spectrum lying flat at the bottom of the plot is not
+    // drawn again.
+    void takeSpectrumUpdate();
+    bool isSpectrumFlat() const noexcept;
+    bool viewSeen = true;
+
     // The latest spectrum, copied out of the feed; sized once.
     std::vector<float> spectrumScratch;
     // Panel, grid and labels as last drawn, at the resolution they were drawn for.
