@@ -88,6 +88,33 @@ private:
     bool rebuildCurveFrequencies();
     // Fills `frequencies` for the plot's width, up to half the given rate.
     void buildFrequencyTable(double rate);
+    // The curves and handles over the spectrum change far less often than
+    // the spectrum does: they are drawn into an image at the screen's
+    // resolution and blended from there until something they show changes.
+    void paintCurvesAndHandles(juce::Graphics& g, juce::Rectangle<int> plot);
+    void paintOverlay(juce::Graphics& g, juce::Rectangle<int> plot);
+    // Whatever the curves and handles show: a change of any part draws them
+    // anew.
+    struct OverlayKey
+    {
+        int selected = -1, hovered = -1;
+        juce::uint32 activeBands = 0;
+        double sampleRate = 0.0;
+        float scale = 0.0f;
+        juce::Rectangle<int> pixels;
+        bool operator==(const OverlayKey& other) const;
+    };
+    OverlayKey currentOverlayKey(float scale, juce::Rectangle<int> pixels) const;
+    // Repaints the whole component, curves and handles included.
+    void repaintCurves();
+    // Where the curves and handles draw anything: the rest of the image is
+    // transparent and is not blended.
+    juce::Rectangle<float> overlayContentBounds() const;
+    juce::Image overlayImage;
+    juce::Rectangle<int> overlayBounds;
+    OverlayKey overlayKey;
+    bool overlayStale = true;
+
     void paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
 
     CurveEQProcessor& curveEQ;
@@ -139,6 +166,9 @@ private:
     std::vector<float> spectrumScratch;
     // Panel, grid and labels as last drawn, at the resolution they were drawn for.
     juce::Image backgroundImage;
+    // The opaque pixels under the plot, copied rather than blended.
+    juce::Image plotBackgroundImage;
+    juce::Rectangle<int> plotBackgroundPixels;
     float backgroundScale = 0.0f;
     DoubleClickOrigin doubleClickOrigin;
     // An alt-press acted as a double-click since the last single press, so the
