@@ -23,7 +23,8 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-open-document-reaps-its-child.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-plugin-message-thread-waits-for-events.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-plugin-needs-its-hosts-display.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-window-hears-when-it-is-covered.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-window-hears-when-it-is-covered.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-idle-window-rests-its-frame-timer.patch")
 
 find_file(WENDROSIL_SYSTEM_JUCE_CONFIG JUCEConfig.cmake
   PATHS ${CMAKE_SYSTEM_PREFIX_PATH}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <string>
+
 // What the window's timers repaint: the animation only where it moves, the
 // meters only when their bars move, the spectrum only when it shows something.
 namespace
@@ -116,5 +120,56 @@ TEST(EditorRepaint, ASilentSpectrumLyingFlatIsNotRepainted)
 
     window.feedSpectrum(4, 0.5f);
     EXPECT_GT(window.spectrum.paints, 0) << "a sounding spectrum was not drawn";
+}
+// The times the framework's timer thread has given up the processor to wait:
+// about twice for each time a timer fell due (it waits for the message
+// thread to run the callbacks).
+long wakeUpsOfTheTimerThread()
+{
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (task.getChildFile("comm").loadFileAsString().trim() != "JUCE Timer")
+            continue;
+        std::ifstream status(task.getChildFile("status").getFullPathName().toStdString());
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// Wake-ups a second of the timer thread while the message thread runs for
+// about two seconds.
+double timerWakeUpsPerSecond()
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto before = wakeUpsOfTheTimerThread();
+    EditorHarness::pump(2000);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<double>(wakeUpsOfTheTimerThread() - before) / seconds;
+}
+
+// A window the host has hidden (its X window unmapped) wakes the timers about
+// as often as no window does: the window's own frame timer rests too, once
+// its last paint is done with.
+TEST(EditorRepaint, AHiddenWindowWakesTheTimersNoMoreThanAClosedOneWould)
+{
+    EditorHarness harness;
+    ASSERT_GE(wakeUpsOfTheTimerThread(), 0) << "needs the timer thread's /proc/self/task/*/status";
+    harness.pumpUntil([&] { return harness.editor().waves.isTimerRunning(); });
+
+    harness.window().setVisible(false);
+    ASSERT_TRUE(harness.pumpUntil([&] { return !harness.editor().waves.isTimerRunning(); }));
+    // The window lets go of its last paint's image after three seconds.
+    harness.pump(3500);
+    const auto hidden = timerWakeUpsPerSecond();
+
+    harness.closeEditor();
+    const auto closed = timerWakeUpsPerSecond();
+
+    // A text field makes the framework look at the pointer ten times a
+    // second while the window exists: about 20 wake-ups.
+    EXPECT_LT(hidden - closed, 80.0) << "hidden " << hidden << " a second, closed " << closed;
 }
 } // namespace
