@@ -410,10 +410,18 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 void CurveEQEditor::takeSpectrumUpdate()
 {
     const auto wasFlat = isSpectrumFlat();
+    const auto before = spectrumCurve.fillPath.getBounds();
     if (spectrogramData != nullptr)
         updateSpectrum(getPlotArea());
-    if (!(wasFlat && isSpectrumFlat()))
-        repaint(getPlotArea());
+    if (wasFlat && isSpectrumFlat())
+        return;
+
+    // The fill reaches from the spectrum down to the plot's bottom edge: only
+    // what lies under the higher of the old and new spectrum changes.
+    const auto after = spectrumCurve.fillPath.getBounds();
+    const auto top = std::min(before.isEmpty() ? after.getY() : before.getY(), after.getY());
+    const auto plot = getPlotArea();
+    repaint(plot.withTop(std::max(plot.getY(), static_cast<int>(std::floor(top)) - 2)));
 }
 
 // Every bin at or below the plot's floor: the fill is an empty line along
