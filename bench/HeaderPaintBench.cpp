@@ -1,5 +1,5 @@
-// Times one frame of the animated header (its whole 1035 x 241 area, as every
-// 33 ms tick repaints it) at window scales 1 and 2, plain and greyed as while
+// Times one frame of the animated header (its whole 1035 x 241 area, as a
+// paint of the whole window draws it) at window scales 1 and 2, plain and greyed as while
 // muted, against filling the same area with the header's gradient alone, and
 // prints the ratio and the share of the 33 ms frame interval the frame takes.
 // Expected: a ratio of at most 2 plain and 3.5 greyed (the greying renders the

@@ -28,7 +28,9 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-state-read-whole-within-a-cap.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-host-calls-checked-further.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-dark-mode-query-reaps-its-child.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-timer-thread-sleeps-until-its-next-timer.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-timer-thread-sleeps-until-its-next-timer.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-window-hears-when-it-is-covered.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-idle-window-rests-its-frame-timer.patch")
 
 find_file(WENDROSIL_SYSTEM_JUCE_CONFIG JUCEConfig.cmake
   PATHS ${CMAKE_SYSTEM_PREFIX_PATH}

@@ -31,6 +31,8 @@ CurveEQEditorBench CurveEditorFrameScale2 2.5
 CurveEQEditorBench CurveEditorDragFrameScale1 3.0
 CurveEQEditorBench CurveEditorDragFrameScale2 2.5
 HeaderPaintBench HeaderFrameAgainstGradientFill 4.0
+WindowAnimationBench AnimationSecondAtScaleOne 20
+WindowAnimationBench AnimationSecondAtScaleTwo 18
 CompressorBench DuckerAgainstJuceCompressor 1.5
 CompressorBench LimiterAgainstJuceCompressor 0.5
 PreDelayLineBench BlockwiseAgainstFrameworkDelayLine 0.4

@@ -138,7 +138,7 @@ void CurveEQEditor::setSelectedBand(int band)
     selectedBand = band;
     if (onSelectionChange)
         onSelectionChange();
-    repaint();
+    repaintCurves();
 }
 
 //==============================================================================
@@ -189,7 +189,7 @@ void CurveEQEditor::updateHover(juce::Point<float> position)
     if (hoveredBand != previous)
     {
         wheelAccumulator = 0.0f;
-        repaint();
+        repaintCurves();
     }
 }
 
@@ -375,9 +375,14 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == spectrogramData)
     {
-        spectrumCurve.dirty = true;
+        if (viewSeen)
+            takeSpectrumUpdate();
+        else
+            spectrumCurve.dirty = true;
+        return;
     }
-    else if (auto* broadcaster = dynamic_cast<CurveEQProcessor::FilterChangeBroadcaster*>(source))
+
+    if (auto* broadcaster = dynamic_cast<CurveEQProcessor::FilterChangeBroadcaster*>(source))
     {
         if (broadcaster->processor == &curveEQ &&
             juce::isPositiveAndBelow(broadcaster->bandIndex, c_numBands))
@@ -399,7 +404,41 @@ void CurveEQEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
             onSelectionChange();
     }
 
-    repaint();
+    repaintCurves();
+}
+
+void CurveEQEditor::takeSpectrumUpdate()
+{
+    const auto wasFlat = isSpectrumFlat();
+    const auto before = spectrumCurve.fillPath.getBounds();
+    if (spectrogramData != nullptr)
+        updateSpectrum(getPlotArea());
+    if (wasFlat && isSpectrumFlat())
+        return;
+
+    // The fill reaches from the spectrum down to the plot's bottom edge: only
+    // what lies under the higher of the old and new spectrum changes.
+    const auto after = spectrumCurve.fillPath.getBounds();
+    const auto top = std::min(before.isEmpty() ? after.getY() : before.getY(), after.getY());
+    const auto plot = getPlotArea();
+    repaint(plot.withTop(std::max(plot.getY(), static_cast<int>(std::floor(top)) - 2)));
+}
+
+// Every bin at or below the plot's floor: the fill is an empty line along
+// the bottom edge.
+bool CurveEQEditor::isSpectrumFlat() const noexcept
+{
+    for (const auto magnitude : spectrumCurve.magnitudes)
+        if (spectrumRange.convertTo0to1(std::min(magnitude, spectrumRange.end)) > 0.0f)
+            return false;
+    return true;
+}
+
+void CurveEQEditor::viewVisibilityChanged(bool canBeSeen)
+{
+    viewSeen = canBeSeen;
+    if (canBeSeen && spectrumCurve.dirty)
+        repaint(getPlotArea());
 }
 
 //==============================================================================
@@ -410,7 +449,7 @@ void CurveEQEditor::resized()
     for (auto& curve : bandCurves)
         curve.dirty = true;
     totalCurve.dirty = true;
-    repaint();
+    repaintCurves();
 }
 
 void CurveEQEditor::buildFrequencyTable(double rate)
@@ -446,7 +485,11 @@ void CurveEQEditor::paint(juce::Graphics& g)
 
     paintBackground(g, plot);
     paintSpectrum(g, plot);
+    paintOverlay(g, plot);
+}
 
+void CurveEQEditor::paintCurvesAndHandles(juce::Graphics& g, juce::Rectangle<int> plot)
+{
     // The active bands share the hue circle evenly in band order.
     float hues[c_numBands] = {};
     int activeBands = 0;
@@ -458,6 +501,104 @@ void CurveEQEditor::paint(juce::Graphics& g)
 
     paintBandCurves(g, plot, hues);
     paintHandles(g, plot, hues);
+}
+
+void CurveEQEditor::paintOverlay(juce::Graphics& g, juce::Rectangle<int> plot)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixels = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    if (pixels.isEmpty() || !(scale > 0.0f && scale <= 8.0f))
+    {
+        paintCurvesAndHandles(g, plot);
+        return;
+    }
+
+    auto anyCurveDirty = totalCurve.dirty;
+    for (const auto& curve : bandCurves)
+        anyCurveDirty = anyCurveDirty || curve.dirty;
+
+    const auto key = currentOverlayKey(scale, pixels);
+    if (overlayStale || anyCurveDirty || !(key == overlayKey))
+    {
+        if (overlayImage.getBounds() != pixels.withZeroOrigin())
+            overlayImage = juce::Image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
+        else
+            overlayImage.clear(overlayImage.getBounds());
+
+        juce::Graphics imageGraphics(overlayImage);
+        imageGraphics.addTransform(juce::AffineTransform::scale(scale));
+        paintCurvesAndHandles(imageGraphics, plot);
+        overlayKey = key;
+        overlayStale = false;
+        overlayBounds = overlayContentBounds().getSmallestIntegerContainer();
+    }
+
+    // Images are drawn with the current colour's opacity: the spectrum's.
+    juce::Graphics::ScopedSaveState state(g);
+    g.setOpacity(1.0f);
+    g.reduceClipRegion(overlayBounds);
+    g.drawImageTransformed(overlayImage, juce::AffineTransform::scale(1.0f / scale));
+}
+
+juce::Rectangle<float> CurveEQEditor::overlayContentBounds() const
+{
+    // Beyond every path: the widest stroke and a pixel of anti-aliasing.
+    constexpr float margin = 4.0f;
+
+    // A flat curve has bounds of no height, which a plain union would drop.
+    std::optional<juce::Rectangle<float>> bounds;
+    const auto include = [&bounds](juce::Rectangle<float> area)
+    {
+        bounds = !bounds.has_value()
+                     ? area
+                     : juce::Rectangle<float>::leftTopRightBottom(
+                           std::min(bounds->getX(), area.getX()), std::min(bounds->getY(), area.getY()),
+                           std::max(bounds->getRight(), area.getRight()),
+                           std::max(bounds->getBottom(), area.getBottom()));
+    };
+    const auto includeCurve = [&include](const FilterCurve<double>& curve)
+    {
+        for (const auto* path : {&curve.fillPath, &curve.strokePath})
+            if (!path->isEmpty())
+                include(path->getBounds());
+    };
+
+    includeCurve(totalCurve);
+    for (int band = 0; band < c_numBands; ++band)
+    {
+        if (!isBandActive(band))
+            continue;
+        includeCurve(bandCurves[band]);
+        const auto ring = std::max(c_handleDiameter, c_selectionRingDiameter);
+        include(juce::Rectangle<float>(ring, ring).withCentre(getHandleCentre(band)));
+    }
+    return bounds.has_value() ? bounds->expanded(margin) : juce::Rectangle<float>();
+}
+
+bool CurveEQEditor::OverlayKey::operator==(const OverlayKey& other) const
+{
+    return selected == other.selected && hovered == other.hovered && activeBands == other.activeBands &&
+           sampleRate == other.sampleRate && scale == other.scale && pixels == other.pixels;
+}
+
+CurveEQEditor::OverlayKey CurveEQEditor::currentOverlayKey(float scale, juce::Rectangle<int> pixels) const
+{
+    OverlayKey key;
+    key.selected = selectedBand;
+    key.hovered = getActiveHoveredBand();
+    for (int band = 0; band < c_numBands; ++band)
+        if (isBandActive(band))
+            key.activeBands |= 1u << band;
+    key.sampleRate = curveEQ.sampleRate;
+    key.scale = scale;
+    key.pixels = pixels;
+    return key;
+}
+
+void CurveEQEditor::repaintCurves()
+{
+    overlayStale = true;
+    repaint();
 }
 
 void CurveEQEditor::paintBackground(juce::Graphics& g, juce::Rectangle<int> plot)
@@ -480,9 +621,27 @@ void CurveEQEditor::paintBackground(juce::Graphics& g, juce::Rectangle<int> plot
         imageGraphics.addTransform(juce::AffineTransform::scale(scale));
         paintPanelAndGrid(imageGraphics, plot);
         backgroundScale = scale;
+
+        // The panel is opaque well beyond the plot's edges.
+        plotBackgroundPixels = (plot.toFloat() * scale)
+                                   .getSmallestIntegerContainer()
+                                   .getIntersection(backgroundImage.getBounds());
+        plotBackgroundImage =
+            backgroundImage.getClippedImage(plotBackgroundPixels).convertedToFormat(juce::Image::RGB);
     }
 
-    g.drawImageTransformed(backgroundImage, juce::AffineTransform::scale(1.0f / scale));
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.excludeClipRegion(plot);
+        g.drawImageTransformed(backgroundImage, juce::AffineTransform::scale(1.0f / scale));
+    }
+
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(plot);
+    g.drawImageTransformed(plotBackgroundImage,
+                           juce::AffineTransform::translation(static_cast<float>(plotBackgroundPixels.getX()),
+                                                              static_cast<float>(plotBackgroundPixels.getY()))
+                               .scaled(1.0f / scale));
 }
 
 void CurveEQEditor::paintPanelAndGrid(juce::Graphics& g, juce::Rectangle<int> plot) const

@@ -6,6 +6,7 @@
 #include "FilterCurve.h"
 #include "SpectrogramData.h"
 #include "support/DoubleClickOrigin.h"
+#include "support/ViewVisibility.h"
 
 #include <functional>
 #include <optional>
@@ -16,7 +17,7 @@
 // the equaliser, with one handle per active band to select, drag, retype,
 // reset and remove it. Every edit is a write to the band's parameters; the
 // display follows the equaliser through its per-band change broadcasters.
-class CurveEQEditor : public juce::Component, public juce::ChangeListener
+class CurveEQEditor : public juce::Component, public juce::ChangeListener, public ViewVisibility::Listener
 {
 public:
     template <typename T> using FilterCurve = ::FilterCurve<T>;
@@ -34,6 +35,9 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // While nobody can see the window the spectrum is neither transformed nor
+    // drawn; once it shows again the latest one is.
+    void viewVisibilityChanged(bool canBeSeen) override;
 
     // Message thread; replaces the spectrum source and listens to it.
     void setSpectrogramData(SpectrogramData& newSpectrogramData);
@@ -84,6 +88,33 @@ private:
     bool rebuildCurveFrequencies();
     // Fills `frequencies` for the plot's width, up to half the given rate.
     void buildFrequencyTable(double rate);
+    // The curves and handles over the spectrum change far less often than
+    // the spectrum does: they are drawn into an image at the screen's
+    // resolution and blended from there until something they show changes.
+    void paintCurvesAndHandles(juce::Graphics& g, juce::Rectangle<int> plot);
+    void paintOverlay(juce::Graphics& g, juce::Rectangle<int> plot);
+    // Whatever the curves and handles show: a change of any part draws them
+    // anew.
+    struct OverlayKey
+    {
+        int selected = -1, hovered = -1;
+        juce::uint32 activeBands = 0;
+        double sampleRate = 0.0;
+        float scale = 0.0f;
+        juce::Rectangle<int> pixels;
+        bool operator==(const OverlayKey& other) const;
+    };
+    OverlayKey currentOverlayKey(float scale, juce::Rectangle<int> pixels) const;
+    // Repaints the whole component, curves and handles included.
+    void repaintCurves();
+    // Where the curves and handles draw anything: the rest of the image is
+    // transparent and is not blended.
+    juce::Rectangle<float> overlayContentBounds() const;
+    juce::Image overlayImage;
+    juce::Rectangle<int> overlayBounds;
+    OverlayKey overlayKey;
+    bool overlayStale = true;
+
     void paintHandles(juce::Graphics& g, juce::Rectangle<int> plot, const float* hues);
 
     CurveEQProcessor& curveEQ;
@@ -124,10 +155,20 @@ private:
     // The rate binFrequencies was built for; it is rebuilt when the
     // equaliser runs at another.
     double binFrequencyRate = -1.0;
+    // Transforms the latest block at once and repaints only when the picture
+    // changes: a silent spectrum lying flat at the bottom of the plot is not
+    // drawn again.
+    void takeSpectrumUpdate();
+    bool isSpectrumFlat() const noexcept;
+    bool viewSeen = true;
+
     // The latest spectrum, copied out of the feed; sized once.
     std::vector<float> spectrumScratch;
     // Panel, grid and labels as last drawn, at the resolution they were drawn for.
     juce::Image backgroundImage;
+    // The opaque pixels under the plot, copied rather than blended.
+    juce::Image plotBackgroundImage;
+    juce::Rectangle<int> plotBackgroundPixels;
     float backgroundScale = 0.0f;
     DoubleClickOrigin doubleClickOrigin;
     // An alt-press acted as a double-click since the last single press, so the

@@ -24,3 +24,25 @@ void LevelMeter::paint(juce::Graphics& g)
 }
 
 void LevelMeter::resized() {}
+
+void LevelMeter::showLevel(float newLevel)
+{
+    const auto before = barEndSteps(level);
+    level = newLevel;
+    const auto after = barEndSteps(level);
+    if (before == after)
+        return;
+
+    // A pixel either side for the anti-aliased end.
+    const auto from = std::min(before, after) / 256 - 1;
+    const auto to = std::max(before, after) / 256 + 2;
+    repaint(from, 0, to - from, getHeight());
+}
+
+int LevelMeter::barEndSteps(float levelToShow) const
+{
+    const auto width = static_cast<float>(getWidth());
+    const auto fraction = maxLevel > 0.0f ? levelToShow / maxLevel : 0.0f;
+    const auto end = std::isfinite(fraction) ? juce::jlimit(0.0f, width, width * fraction) : 0.0f;
+    return juce::roundToInt(end * 256.0f);
+}

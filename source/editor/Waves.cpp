@@ -43,18 +43,38 @@ Waves::~Waves() = default;
 
 void Waves::setAnimating(bool shouldAnimate)
 {
-    if (shouldAnimate == isTimerRunning())
+    if (shouldAnimate == wantsAnimation)
         return;
 
-    if (!shouldAnimate)
-    {
-        stopTimer();
-        return;
-    }
-
+    wantsAnimation = shouldAnimate;
     // The first tick after the pause moves nothing, as after construction.
-    lastTime = -1.0;
-    startTimer(c_tickIntervalMs);
+    if (shouldAnimate)
+        lastTime = -1.0;
+    updateTimer();
+}
+
+void Waves::viewVisibilityChanged(bool canBeSeen)
+{
+    if (canBeSeen == viewSeen)
+        return;
+
+    viewSeen = canBeSeen;
+    updateTimer();
+    // The first tick after showing again advances by the whole time hidden.
+    if (isTimerRunning())
+        timerCallback();
+}
+
+void Waves::updateTimer()
+{
+    const auto shouldRun = wantsAnimation && viewSeen;
+    if (shouldRun == isTimerRunning())
+        return;
+
+    if (shouldRun)
+        startTimer(c_tickIntervalMs);
+    else
+        stopTimer();
 }
 
 void Waves::readDuckerParameters()
@@ -78,7 +98,67 @@ void Waves::timerCallback()
 
     bobPhase = std::fmod(bobPhase + dt * bobSpeed * speedFactor, 1.0f);
 
-    repaint();
+    repaintAnimatedArea();
+}
+
+void Waves::repaintAnimatedArea()
+{
+    const auto rows = waveRows();
+    const auto box = mascotBox();
+    repaint(lastWaveRows.has_value() ? rows.getUnion(*lastWaveRows) : getLocalBounds());
+    repaint(lastMascotBox.has_value() ? box.getUnion(*lastMascotBox) : getLocalBounds());
+    lastWaveRows = rows;
+    lastMascotBox = box;
+}
+
+// Anti-aliased edges, and at fractional scales partly covered pixels, reach
+// a little beyond the exact geometry.
+constexpr float c_edgeMargin = 2.0f;
+
+// Above the waves' highest point only the gradient shows, and below the front
+// wave's lowest point only its opaque white.
+juce::Rectangle<int> Waves::waveRows() const
+{
+    const auto height = static_cast<float>(getHeight());
+    const auto swing = 20.0f * std::abs(amplitude) * std::max(1.0f, std::abs(taper));
+
+    auto top = height, bottom = 0.0f;
+    for (const auto& layer : layers)
+    {
+        top = std::min(top, height / 2.0f + layer.yOffset - swing);
+        bottom = layer.opacity >= 1.0f ? height / 2.0f + layer.yOffset + swing : height;
+    }
+
+    return juce::Rectangle<float>(0.0f, top - c_edgeMargin, static_cast<float>(getWidth()),
+                                  bottom - top + 2.0f * c_edgeMargin)
+        .getSmallestIntegerContainer()
+        .getIntersection(getLocalBounds());
+}
+
+juce::Rectangle<int> Waves::mascotBox() const
+{
+    if (!duckImage.isValid())
+        return {};
+
+    const auto transform = mascotTransform(static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+    return duckImage.getBounds()
+        .toFloat()
+        .transformedBy(transform)
+        .expanded(c_edgeMargin)
+        .getSmallestIntegerContainer()
+        .getIntersection(getLocalBounds());
+}
+
+juce::AffineTransform Waves::mascotTransform(float width, float height) const
+{
+    const juce::Point<float> centre(width / 2.0f,
+                                    height / 2.0f + bobAmplitude * amplitude * std::sin(c_twoPi * bobPhase));
+    const auto angle = -tiltAngle * amplitude * std::cos(c_twoPi * bobPhase);
+    return juce::AffineTransform::translation(-static_cast<float>(duckImage.getWidth()) / 2.0f,
+                                              -static_cast<float>(duckImage.getHeight()) / 2.0f)
+        .scaled(0.5f)
+        .rotated(angle)
+        .translated(centre);
 }
 
 void Waves::paint(juce::Graphics& g)
@@ -106,10 +186,7 @@ void Waves::paint(juce::Graphics& g)
                 g.excludeClipRegion(hidden);
         }
 
-        // Bottom-left to top-right; the last two rows are left to the waves.
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF543AB7), 0.0f, height,
-                                               juce::Colour(0xFF00ACC1), width, 0.0f, false));
-        g.fillRect(0, 0, getWidth(), std::max(0, getHeight() - 2));
+        paintGradient(g);
 
         for (int i = 0; i < front; ++i)
             fillWave(g, layers.getReference(i), width, height);
@@ -119,6 +196,42 @@ void Waves::paint(juce::Graphics& g)
         fillWave(g, layers.getReference(i), width, height);
 
     drawMascot(g, width, height);
+}
+
+// Bottom-left to top-right; the last two rows are left to the waves. The
+// gradient changes only with the size and the scale: it is drawn once into an
+// image at the screen's resolution and copied from there pixel for pixel.
+void Waves::paintGradient(juce::Graphics& g)
+{
+    const auto area = juce::Rectangle<int>(0, 0, getWidth(), std::max(0, getHeight() - 2));
+    const auto fill = [this, area](juce::Graphics& target)
+    {
+        target.setGradientFill(juce::ColourGradient(juce::Colour(0xFF543AB7), 0.0f,
+                                                    static_cast<float>(getHeight()), juce::Colour(0xFF00ACC1),
+                                                    static_cast<float>(getWidth()), 0.0f, false));
+        target.fillRect(area);
+    };
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer();
+    if (pixels.isEmpty() || !(scale > 0.0f && scale <= 8.0f))
+    {
+        fill(g);
+        return;
+    }
+
+    if (gradientScale != scale || gradientImage.getBounds() != pixels.withZeroOrigin())
+    {
+        gradientImage = juce::Image(juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), false);
+        juce::Graphics imageGraphics(gradientImage);
+        imageGraphics.addTransform(juce::AffineTransform::scale(scale));
+        fill(imageGraphics);
+        gradientScale = scale;
+    }
+
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(area);
+    g.drawImageTransformed(gradientImage, juce::AffineTransform::scale(1.0f / scale));
 }
 
 // The wave is filled down to the bottom edge; its swing is 20 * amplitude
@@ -154,16 +267,8 @@ void Waves::drawMascot(juce::Graphics& g, float width, float height)
     if (!duckImage.isValid())
         return;
 
-    const auto angle = -tiltAngle * amplitude * std::cos(c_twoPi * bobPhase);
-    const auto transform =
-        juce::AffineTransform::translation(-static_cast<float>(duckImage.getWidth()) / 2.0f,
-                                           -static_cast<float>(duckImage.getHeight()) / 2.0f)
-            .scaled(0.5f)
-            .rotated(angle)
-            .translated(duckCentre);
-
     // Drawn with the current colour's opacity: the last layer's opaque white.
-    g.drawImageTransformed(duckImage, transform);
+    g.drawImageTransformed(duckImage, mascotTransform(width, height));
 }
 
 void Waves::mouseDown(const juce::MouseEvent& e)

@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/ViewVisibility.h"
+
+#include <optional>
+
 class WendrosilAudioProcessor;
 
 // The animated header: a diagonal gradient with four translucent white sine
@@ -9,7 +13,7 @@ class WendrosilAudioProcessor;
 // taper, threshold their height, ratio their number of periods) and the mascot
 // bobbing and tilting in the middle. A left click on the mascot plays the
 // click sound.
-class Waves : public juce::Component, public juce::Timer
+class Waves : public juce::Component, public juce::Timer, public ViewVisibility::Listener
 {
 public:
     // One wave layer.
@@ -31,10 +35,14 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // Stops the animation while nobody can see the header (the whole-area
-    // repaint every tick is the header's main cost) and resumes it from where
-    // it stood.
+    // Stops the animation while the about overlay hides the header and
+    // resumes it from where it stood.
     void setAnimating(bool shouldAnimate);
+
+    // Stops the animation while nobody can see the window; once it shows
+    // again the picture is at once where the animation would stand had it
+    // run all along.
+    void viewVisibilityChanged(bool canBeSeen) override;
 
     float speedFactor = 1.0f;
     float taper = 1.0f;
@@ -53,9 +61,26 @@ public:
     double lastTime = -1.0;
 
 private:
+    void updateTimer();
     void readDuckerParameters();
+    // Repaints what this frame or the one before covered: the rows the waves
+    // swing through and the mascot's box. The gradient above the waves, the
+    // white below the front wave and the preset bar and logo over the header
+    // stay as they are.
+    void repaintAnimatedArea();
+    juce::Rectangle<int> waveRows() const;
+    juce::Rectangle<int> mascotBox() const;
+    juce::AffineTransform mascotTransform(float width, float height) const;
+    void paintGradient(juce::Graphics& g);
     void fillWave(juce::Graphics& g, const Layer& layer, float width, float height) const;
     void drawMascot(juce::Graphics& g, float width, float height);
+
+    bool wantsAnimation = true, viewSeen = true;
+    // What the last frame covered; the whole header until it is known.
+    std::optional<juce::Rectangle<int>> lastWaveRows, lastMascotBox;
+    // The gradient at the screen's resolution, copied pixel for pixel.
+    juce::Image gradientImage;
+    float gradientScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Waves)
 };

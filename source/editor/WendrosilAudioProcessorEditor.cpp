@@ -189,6 +189,10 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
     for (auto* broadcaster : processor.curveEQ.broadcasters)
         broadcaster->addChangeListener(this);
 
+    visibility.addListener(this);
+    visibility.addListener(&waves);
+    visibility.addListener(&curveEQEditor);
+
     showBypass();
     lastBlockCount = processor.processedBlocks.load();
     lastMeterTickMs = lastBlockSeenMs = juce::Time::getMillisecondCounterHiRes();
@@ -198,6 +202,9 @@ WendrosilAudioProcessorEditor::WendrosilAudioProcessorEditor(WendrosilAudioProce
 WendrosilAudioProcessorEditor::~WendrosilAudioProcessorEditor()
 {
     isClosing = true;
+    visibility.removeListener(this);
+    visibility.removeListener(&waves);
+    visibility.removeListener(&curveEQEditor);
     processor.eqModeParameter->removeListener(this);
     processor.bypassParameter->removeListener(this);
     for (auto* broadcaster : processor.curveEQ.broadcasters)
@@ -288,6 +295,10 @@ void WendrosilAudioProcessorEditor::addFilterTypeButtons()
 
 void WendrosilAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    // Every paint of the window comes through here: the first one after the
+    // window shows again brings the animated parts back.
+    visibility.windowPainted();
+
     // The overlay's opaque picture covers all of it.
     if (aboutScreen.isVisible() && aboutScreen.isOpaque())
         return;
@@ -307,6 +318,13 @@ void WendrosilAudioProcessorEditor::resized() {}
 
 void WendrosilAudioProcessorEditor::timerCallback()
 {
+    // Asking the window system costs a round trip: a few times a second
+    // finds a hidden window soon enough.
+    constexpr double visibilityCheckIntervalMs = 100.0;
+    visibility.check(visibilityCheckIntervalMs);
+    if (!visibility.canBeSeen())
+        return;
+
     // Hidden beneath the overlay, a meter's repaint would only re-render the
     // overlay (whole, while it is greyed); the meters catch up once it closes.
     if (aboutScreen.isVisible())
@@ -351,9 +369,21 @@ void WendrosilAudioProcessorEditor::updateMeters()
             processor.meterLevels[i].compare_exchange_strong(seen, level);
         }
 
-        meters[i]->level = level;
-        meters[i]->repaint();
+        meters[i]->showLevel(level);
     }
+}
+
+void WendrosilAudioProcessorEditor::viewVisibilityChanged(bool canBeSeen)
+{
+    if (!canBeSeen)
+    {
+        stopTimer();
+        return;
+    }
+
+    startTimer(33);
+    if (!aboutScreen.isVisible())
+        updateMeters();
 }
 
 void WendrosilAudioProcessorEditor::parameterValueChanged(int parameterIndex, float newValue)

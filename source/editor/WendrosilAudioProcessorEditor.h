@@ -16,6 +16,7 @@
 #include "Waves.h"
 #include "presets/PresetComponent.h"
 #include "support/ParameterFollower.h"
+#include "support/ViewVisibility.h"
 
 #include <vector>
 
@@ -28,7 +29,8 @@ class WendrosilAudioProcessor;
 class WendrosilAudioProcessorEditor : public juce::Component,
                                       public juce::Timer,
                                       public juce::AudioProcessorParameter::Listener,
-                                      public juce::ChangeListener
+                                      public juce::ChangeListener,
+                                      public ViewVisibility::Listener
 {
 public:
     // The fading logo in the header that opens the about overlay.
@@ -66,6 +68,9 @@ public:
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // The meters rest while nobody can see the window and show the levels
+    // of the moment once it can.
+    void viewVisibilityChanged(bool canBeSeen) override;
     // Every press in the window, on whichever child it lands.
     void mouseDown(const juce::MouseEvent& e) override;
 
@@ -83,6 +88,9 @@ public:
     LookAndFeel lookAndFeel;
     // Declared before every child it is given to, so it outlives them all.
     GreyscaleFilter greyscaleFilter;
+    // Whether the window can be seen; the animated children listen to it.
+    // Declared before them, so it outlives them all.
+    ViewVisibility visibility{*this};
     AboutScreen aboutScreen;
     juce::Image dividerImage;
     // The divider as drawn while muted: the editor paints it itself, so the

@@ -11,11 +11,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <X11/Xutil.h>
+
+// After gtest: the X headers define names gtest uses.
+#include "support/XRequestRecorder.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The plug-in's view embedded in a window of a host that is no JUCE program,
 // as GTK hosts embed it: the host owns the parent window and the process's X
@@ -166,6 +173,80 @@ TEST(BundleHostWindow, ASlowDarkModeQueryLeavesNoDefunctChild)
     };
 
     {
+// The pixels of a rectangle of a window, as the X server holds them.
+std::vector<std::uint32_t> pixelsOf(Display* display, Window window, int x, int y, int width, int height)
+{
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Whether the window shows the plug-in's picture: the header's purple to
+// cyan gradient at its top left, the white background beside the controls.
+bool showsThePicture(Display* display, Window window)
+{
+    const auto header = pixelsOf(display, window, 8, 8, 1, 1);
+    const auto background = pixelsOf(display, window, 6, 320, 1, 1);
+    if (header.empty() || background.empty())
+        return false;
+    const auto red = (header[0] >> 16) & 0xFF, blue = header[0] & 0xFF;
+    return blue > 0xA0 && red < 0x70 && background[0] == 0xFFFFFF;
+}
+
+// The rows the waves and the mascot move through.
+std::vector<std::uint32_t> animatedRows(Display* display, Window window)
+{
+    return pixelsOf(display, window, 0, 90, 1035, 70);
+}
+
+// Serves the view until the animation has moved on the screen.
+bool animates(raw_vst3::HostFrame& frame, Display* display, Window window)
+{
+    const auto before = animatedRows(display, window);
+    return frame.serveUntil([&] { return animatedRows(display, window) != before; });
+}
+
+// Serves the view until a whole second passes in which the plug-in sends the
+// X server no request at all; false only once a deadline only a hang reaches
+// has passed.
+bool fallsSilent(raw_vst3::HostFrame& frame, XRequestRecorder& recorder)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        const auto before = recorder.requests();
+        frame.serve(1000);
+        if (recorder.requests() == before)
+            return true;
+    }
+    return false;
+}
+
+enum class Concealment
+{
+    parentUnmapped,
+    coveredByAnotherWindow
+};
+
+// A host that hides the plug-in's window instead of closing the view (as
+// Ardour does), or a window that others cover whole: the plug-in paints
+// nothing and runs no timer that talks to the X server, and once the window
+// shows again its picture is there at once and moves on.
+TEST(BundleHostWindow, AWindowNobodyCanSeePaintsNothingAndIsRightAtOnceWhenShown)
+{
+    for (const auto concealment : {Concealment::parentUnmapped, Concealment::coveredByAnotherWindow})
+    {
+        SCOPED_TRACE(concealment == Concealment::parentUnmapped ? "parent unmapped" : "covered");
+        Display* host = XOpenDisplay(nullptr);
+        ASSERT_NE(host, nullptr);
+
         auto hosted = bundle_host::load();
         ASSERT_NE(hosted, nullptr);
         raw_vst3::FreshComponent fresh(bundle_host::bundlePath());
@@ -205,6 +286,54 @@ TEST(BundleHostWindow, ASlowDarkModeQueryLeavesNoDefunctChild)
 
     unsetenv("GSETTINGS_SCHEMA_DIR");
     schemas.deleteRecursively();
+        raw_vst3::HostFrame frame;
+
+        const auto parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1035, 831, 0, 0, 0);
+        XMapWindow(host, parent);
+        XSync(host, False);
+        auto* view = controller.get().createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+        Window viewWindow = 0;
+        ASSERT_TRUE(frame.serveUntil([&] { return (viewWindow = viewWindowIn(host, parent)) != 0; }));
+        ASSERT_TRUE(frame.serveUntil([&] { return showsThePicture(host, parent); }));
+        ASSERT_TRUE(animates(frame, host, parent));
+
+        XRequestRecorder recorder(viewWindow);
+        ASSERT_TRUE(recorder.isRecording()) << "needs an X server with the RECORD extension";
+
+        Window cover = 0;
+        if (concealment == Concealment::parentUnmapped)
+        {
+            XUnmapWindow(host, parent);
+        }
+        else
+        {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            cover = XCreateWindow(host, DefaultRootWindow(host), 0, 0, 1100, 900, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+            XMapRaised(host, cover);
+        }
+        XSync(host, False);
+        EXPECT_TRUE(fallsSilent(frame, recorder)) << "the hidden window goes on painting or ticking";
+
+        if (cover != 0)
+            XDestroyWindow(host, cover);
+        else
+            XMapWindow(host, parent);
+        XSync(host, False);
+        EXPECT_TRUE(frame.serveUntil([&] { return showsThePicture(host, parent); }));
+        EXPECT_TRUE(animates(frame, host, parent)) << "the animation did not come back";
+
+        view->removed();
+        view->release();
+        frame.serve(20);
+        XDestroyWindow(host, parent);
+        XCloseDisplay(host);
+    }
 }
 
 // A host that takes its own lock around each call into the plug-in, and again
