@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <X11/Xutil.h>
 
 // After gtest: the X headers define names gtest uses.
 #include "support/XRequestRecorder.h"
@@ -149,30 +149,6 @@ TEST(BundleHostWindow, TheHostDestroyingItsWindowsRaisesNoErrorInTheHost)
     XCloseDisplay(host);
     g_hostDisplay = nullptr;
 }
-// The window system's dark-mode query asks gsettings when the display offers
-// no theme. A gsettings that takes longer than the query waits for (here one
-// that waits for its schema file, a pipe nothing writes to yet) is ended and
-// reaped: once it is let go, no defunct gsettings child stays behind in the
-// host's process.
-TEST(BundleHostWindow, ASlowDarkModeQueryLeavesNoDefunctChild)
-{
-    const auto schemas = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("wendrosil-schemas", {}, false);
-    ASSERT_TRUE(schemas.createDirectory());
-    const auto pipe = schemas.getChildFile("gschemas.compiled");
-    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    setenv("GSETTINGS_SCHEMA_DIR", schemas.getFullPathName().toRawUTF8(), 1);
-
-    const auto gsettingsChildren = []
-    {
-        std::map<int, char> found;
-        for (const auto& [pid, state] : child_processes::ofThisProcess())
-            if (juce::File("/proc/" + juce::String(pid) + "/comm").loadFileAsString().trim() == "gsettings")
-                found[pid] = state;
-        return found;
-    };
-
-    {
 // The pixels of a rectangle of a window, as the X server holds them.
 std::vector<std::uint32_t> pixelsOf(Display* display, Window window, int x, int y, int width, int height)
 {
@@ -253,39 +229,6 @@ TEST(BundleHostWindow, AWindowNobodyCanSeePaintsNothingAndIsRightAtOnceWhenShown
         ASSERT_TRUE(fresh.isValid());
         raw_vst3::ConnectedController controller(fresh);
         ASSERT_TRUE(controller.isValid());
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-        raw_vst3::HostFrame frame;
-        auto* view = controller.get().createView(Vst::ViewType::kEditor);
-        ASSERT_NE(view, nullptr);
-        view->setFrame(&frame);
-        EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
-        frame.serve(50);
-        view->removed();
-        view->release();
-        XDestroyWindow(display, parent);
-        XCloseDisplay(display);
-    }
-
-    // A gsettings still waiting now reads an empty schema file and ends.
-    const auto writer = open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0)
-        close(writer);
-    EXPECT_TRUE(wait_for::waitUntil(
-        [&]
-        {
-            for (const auto& [pid, state] : gsettingsChildren())
-                if (state != 'Z')
-                    return false;
-            return true;
-        }));
-    EXPECT_TRUE(gsettingsChildren().empty()) << "a defunct gsettings child stays behind";
-
-    unsetenv("GSETTINGS_SCHEMA_DIR");
-    schemas.deleteRecursively();
         raw_vst3::HostFrame frame;
 
         const auto parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1035, 831, 0, 0, 0);
@@ -334,6 +277,71 @@ TEST(BundleHostWindow, AWindowNobodyCanSeePaintsNothingAndIsRightAtOnceWhenShown
         XDestroyWindow(host, parent);
         XCloseDisplay(host);
     }
+}
+
+// The window system's dark-mode query asks gsettings when the display offers
+// no theme. A gsettings that takes longer than the query waits for (here one
+// that waits for its schema file, a pipe nothing writes to yet) is ended and
+// reaped: once it is let go, no defunct gsettings child stays behind in the
+// host's process.
+TEST(BundleHostWindow, ASlowDarkModeQueryLeavesNoDefunctChild)
+{
+    const auto schemas = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("wendrosil-schemas", {}, false);
+    ASSERT_TRUE(schemas.createDirectory());
+    const auto pipe = schemas.getChildFile("gschemas.compiled");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    setenv("GSETTINGS_SCHEMA_DIR", schemas.getFullPathName().toRawUTF8(), 1);
+
+    const auto gsettingsChildren = []
+    {
+        std::map<int, char> found;
+        for (const auto& [pid, state] : child_processes::ofThisProcess())
+            if (juce::File("/proc/" + juce::String(pid) + "/comm").loadFileAsString().trim() == "gsettings")
+                found[pid] = state;
+        return found;
+    };
+
+    {
+        auto hosted = bundle_host::load();
+        ASSERT_NE(hosted, nullptr);
+        raw_vst3::FreshComponent fresh(bundle_host::bundlePath());
+        ASSERT_TRUE(fresh.isValid());
+        raw_vst3::ConnectedController controller(fresh);
+        ASSERT_TRUE(controller.isValid());
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        raw_vst3::HostFrame frame;
+        auto* view = controller.get().createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+        frame.serve(50);
+        view->removed();
+        view->release();
+        XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+
+    // A gsettings still waiting now reads an empty schema file and ends.
+    const auto writer = open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        close(writer);
+    EXPECT_TRUE(wait_for::waitUntil(
+        [&]
+        {
+            for (const auto& [pid, state] : gsettingsChildren())
+                if (state != 'Z')
+                    return false;
+            return true;
+        }));
+    EXPECT_TRUE(gsettingsChildren().empty()) << "a defunct gsettings child stays behind";
+
+    unsetenv("GSETTINGS_SCHEMA_DIR");
+    schemas.deleteRecursively();
 }
 
 // A host that takes its own lock around each call into the plug-in, and again
