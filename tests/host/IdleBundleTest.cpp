@@ -120,6 +120,9 @@ struct IdleCase
     std::function<void(juce::AudioPluginInstance&)> use;
 };
 
+// The instance's message thread also hears of every top-level window that
+// comes, goes or moves on the display (JUCE watches the root window), so the
+// test takes the display for itself: CTest runs it apart from the window tests.
 TEST(IdleBundle, AnInstanceNobodyUsesWakesOnlyForTheTimersItKeeps)
 {
     const IdleCase cases[] = {
