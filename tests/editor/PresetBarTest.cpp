@@ -898,6 +898,47 @@ TEST_F(PresetBar, TheBottomScrollArrowCoversNoRowThatLooksClickable)
     EditorHarness::pump(50);
 }
 
+// A list that opens under a pointer already resting on its bottom arrow
+// scrolls, with no move of the pointer to start it. The list looks at where
+// the real pointer is on its own ticks; put there before the list opens, the
+// pointer is on the arrow at every look, however late the first one comes.
+TEST_F(PresetBar, TheListOpenedUnderAPointerRestingOnItsBottomArrowScrolls)
+{
+    // Where the list shows, from opening it once by a click on the name (the
+    // click also gives the window the keys, without which the list closes).
+    harness->click(c_name);
+    ASSERT_EQ(visibleLists().size(), 1);
+    const auto list = visibleLists()[0]->getBounds();
+    const auto bottomOf = [this](juce::Component* row)
+    { return editor().getLocalArea(row, row->getLocalBounds()).getBottom(); };
+    ASSERT_GT(bottomOf(rows().getLast()), list.getBottom()) << "rows beyond the bottom edge: its arrow shows";
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(EditorHarness::pumpUntil([this] { return visibleLists().isEmpty(); }));
+
+    // The real pointer goes onto the arrow, then the list opens as the name
+    // opens it, with no event from the pointer.
+    const auto onArrow =
+        editor().localPointToGlobal(juce::Point<int>(list.getCentreX(), list.getBottom() - 8));
+    juce::Desktop::setMousePosition(onArrow);
+    ASSERT_EQ(juce::Desktop::getMousePosition(), onArrow);
+    ASSERT_TRUE(juce::Process::isForegroundProcess());
+    bar().populateList();
+    bar().showPopupMenu();
+    ASSERT_EQ(visibleLists().size(), 1);
+    ASSERT_EQ(visibleLists()[0]->getBounds(), list);
+    const auto firstRow = rows()[0];
+    const auto opened = bottomOf(firstRow);
+
+    const auto scrolled = [&] { return bottomOf(firstRow) < opened; };
+    EditorHarness::pumpUntil([&] { return visibleLists().isEmpty() || scrolled(); });
+    ASSERT_EQ(visibleLists().size(), 1);
+    EXPECT_TRUE(scrolled());
+
+    EditorHarness::movePointerAway();
+    harness->keyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(EditorHarness::pumpUntil([this] { return visibleLists().isEmpty(); }));
+}
+
 TEST_F(PresetBar, ADoubleClickOnSaveOverAnExistingNameLeavesTheQuestionOpen)
 {
     const auto warm = writePreset("Warm", {{"wet", "0.5"}});
