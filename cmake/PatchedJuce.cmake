@@ -30,7 +30,8 @@ set(WENDROSIL_JUCE_PATCHES
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-dark-mode-query-reaps-its-child.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-timer-thread-sleeps-until-its-next-timer.patch"
   "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-window-hears-when-it-is-covered.patch"
-  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-idle-window-rests-its-frame-timer.patch")
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-idle-window-rests-its-frame-timer.patch"
+  "${CMAKE_CURRENT_LIST_DIR}/patches/juce-x11-no-window-no-top-level-watch.patch")
 
 find_file(WENDROSIL_SYSTEM_JUCE_CONFIG JUCEConfig.cmake
   PATHS ${CMAKE_SYSTEM_PREFIX_PATH}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -71,11 +73,45 @@ struct Wakeups
     juce::String byThread;
 };
 
+// What the desktop does while an instance is measured: nothing, or other
+// programs' top-level windows coming and going, as a host's and other
+// programs' windows do.
+using Desktop = std::function<void(std::chrono::milliseconds)>;
+
+void quietDesktop(std::chrono::milliseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
+
+void windowsComeAndGo(std::chrono::milliseconds time)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        quietDesktop(time);
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        const auto window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 100, 100, 0, 0, 0);
+        XMapWindow(display, window);
+        XMoveWindow(display, window, 20, 20);
+        XSync(display, False);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        std::this_thread::sleep_for(20ms);
+    }
+    XCloseDisplay(display);
+}
+
 // The wakeups over `time` of the threads that are not in `hostThreads`.
-Wakeups wakeupsOfTheBundleOver(const std::set<juce::String>& hostThreads, std::chrono::milliseconds time)
+Wakeups wakeupsOfTheBundleOver(const std::set<juce::String>& hostThreads, std::chrono::milliseconds time,
+                               const Desktop& desktop)
 {
     const auto before = threadsOfTheProcess();
-    std::this_thread::sleep_for(time);
+    desktop(time);
     Wakeups wakeups;
     for (const auto& [id, record] : threadsOfTheProcess())
     {
@@ -118,16 +154,17 @@ struct IdleCase
 {
     const char* name;
     std::function<void(juce::AudioPluginInstance&)> use;
+    Desktop desktop;
 };
 
-// The instance's message thread also hears of every top-level window that
-// comes, goes or moves on the display (JUCE watches the root window), so the
-// test takes the display for itself: CTest runs it apart from the window tests.
+// CTest runs it apart from the window tests, whose windows would be others'
+// windows coming and going here too.
 TEST(IdleBundle, AnInstanceNobodyUsesWakesOnlyForTheTimersItKeeps)
 {
     const IdleCase cases[] = {
-        {"just loaded", [](juce::AudioPluginInstance&) {}},
-        {"after playing with automation", playWithAutomation},
+        {"just loaded", [](juce::AudioPluginInstance&) {}, quietDesktop},
+        {"after playing with automation", playWithAutomation, quietDesktop},
+        {"while other programs' windows come and go", [](juce::AudioPluginInstance&) {}, windowsComeAndGo},
     };
 
     for (const auto& idle : cases)
@@ -142,7 +179,7 @@ TEST(IdleBundle, AnInstanceNobodyUsesWakesOnlyForTheTimersItKeeps)
         idle.use(*hosted);
 
         std::this_thread::sleep_for(c_settling);
-        const auto wakeups = wakeupsOfTheBundleOver(hostThreads, c_measured);
+        const auto wakeups = wakeupsOfTheBundleOver(hostThreads, c_measured, idle.desktop);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(c_measured).count();
         EXPECT_LE(wakeups.total, c_mostWakeupsOfAnIdleInstanceInASecond * seconds) << wakeups.byThread;
     }
