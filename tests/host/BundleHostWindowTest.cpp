@@ -44,6 +44,33 @@ int countingErrorHandler(Display* display, XErrorEvent*)
     return 0;
 }
 
+// A mapped top-level window of the host's, to hold the plug-in's view.
+Window mappedHostWindow(Display* display, unsigned int width, unsigned int height)
+{
+    const auto window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// The controller's editor view with the host's frame, attached to the host's
+// window as hosts embed it; null when it is not made or does not attach.
+IPlugView* viewAttachedTo(Vst::IEditController& controller, raw_vst3::HostFrame& frame, Window parent)
+{
+    auto* view = controller.createView(Vst::ViewType::kEditor);
+    if (view == nullptr)
+        return nullptr;
+    view->setFrame(&frame);
+    if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    {
+        view->setFrame(nullptr);
+        view->release();
+        return nullptr;
+    }
+    return view;
+}
+
 Window viewWindowIn(Display* display, Window parent)
 {
     Window root = 0, parentOfParent = 0;
@@ -98,14 +125,9 @@ TEST(BundleHostWindow, TheHostDestroyingItsWindowsRaisesNoErrorInTheHost)
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
-        const auto parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 400, 300, 0, 0, 0);
-        XMapWindow(host, parent);
-        XSync(host, False);
-
-        auto* view = controller.get().createView(Vst::ViewType::kEditor);
+        const auto parent = mappedHostWindow(host, 400, 300);
+        auto* view = viewAttachedTo(controller.get(), frame, parent);
         ASSERT_NE(view, nullptr);
-        view->setFrame(&frame);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
 
         Window viewWindow = 0;
         for (int tries = 0; tries < 2000 && viewWindow == 0; ++tries)
@@ -231,13 +253,9 @@ TEST(BundleHostWindow, AWindowNobodyCanSeePaintsNothingAndIsRightAtOnceWhenShown
         ASSERT_TRUE(controller.isValid());
         raw_vst3::HostFrame frame;
 
-        const auto parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1035, 831, 0, 0, 0);
-        XMapWindow(host, parent);
-        XSync(host, False);
-        auto* view = controller.get().createView(Vst::ViewType::kEditor);
+        const auto parent = mappedHostWindow(host, 1035, 831);
+        auto* view = viewAttachedTo(controller.get(), frame, parent);
         ASSERT_NE(view, nullptr);
-        view->setFrame(&frame);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
 
         Window viewWindow = 0;
         ASSERT_TRUE(frame.serveUntil([&] { return (viewWindow = viewWindowIn(host, parent)) != 0; }));
@@ -311,14 +329,10 @@ TEST(BundleHostWindow, ASlowDarkModeQueryLeavesNoDefunctChild)
         ASSERT_TRUE(controller.isValid());
         Display* display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        const auto parent = mappedHostWindow(display, 400, 300);
         raw_vst3::HostFrame frame;
-        auto* view = controller.get().createView(Vst::ViewType::kEditor);
+        auto* view = viewAttachedTo(controller.get(), frame, parent);
         ASSERT_NE(view, nullptr);
-        view->setFrame(&frame);
-        EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
         frame.serve(50);
         view->removed();
         view->release();
@@ -451,14 +465,10 @@ TEST(BundleHostWindow, AStateLoadTellsTheHostOnItsOwnThreadOnceItsCallReturns)
     // through the host's run loop.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const auto parent = mappedHostWindow(display, 400, 300);
     raw_vst3::HostFrame frame;
-    auto* view = controller.createView(Vst::ViewType::kEditor);
+    auto* view = viewAttachedTo(controller, frame, parent);
     ASSERT_NE(view, nullptr);
-    view->setFrame(&frame);
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.serve(50);
     const auto restartsFromElsewhereBefore = host.restartsFromElsewhere.load();
 
@@ -491,14 +501,10 @@ TEST(BundleHostWindow, TheViewTakesAnySizeAtTheInterfacesAspectRatio)
     ASSERT_TRUE(controller.isValid());
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const auto parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const auto parent = mappedHostWindow(display, 400, 300);
     raw_vst3::HostFrame frame;
-    auto* view = controller.get().createView(Vst::ViewType::kEditor);
+    auto* view = viewAttachedTo(controller.get(), frame, parent);
     ASSERT_NE(view, nullptr);
-    view->setFrame(&frame);
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.serve(50);
     IPlugViewContentScaleSupport* scaling = nullptr;
     view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling));
