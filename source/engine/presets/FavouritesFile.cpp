@@ -1,5 +1,6 @@
 #include "FavouritesFile.h"
 
+#include "LinkChain.h"
 #include "PresetException.h"
 
 #include <cerrno>
@@ -16,9 +17,6 @@ namespace
 const char* const c_fileName = "favourites.txt";
 const char* const c_cannotWrite = "Failed to open favourites.txt file for writing";
 constexpr int c_bufferSize = 16384;
-
-// Links are followed at most this many times, as the system does.
-constexpr int c_maximumLinks = 40;
 
 // Holds an advisory lock on the preset folder for the object's life, so that
 // instances (in this process or in others) change the favourites file one at
@@ -131,23 +129,11 @@ juce::File FavouritesFile::followLinks(const juce::File& start)
 {
     // A link is written through: the file it leads to is replaced, and the
     // link stays. One that leads nowhere yet gets its file made.
-    auto path = start.getFullPathName().toStdString();
-    for (int i = 0; i < c_maximumLinks; ++i)
-    {
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-
-        std::string target(static_cast<size_t>(PATH_MAX), '\0');
-        const auto length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0)
-            break;
-        target.resize(static_cast<size_t>(length));
-        if (target.front() != '/')
-            target = path.substr(0, path.rfind('/') + 1) + target;
-        path = target;
-    }
-    return juce::File(juce::String::fromUTF8(path.data(), static_cast<int>(path.size())));
+    const auto targets = LinkChain::targetsFrom(start.getFullPathName().toStdString());
+    if (targets.empty())
+        return start;
+    const auto& end = targets.back();
+    return juce::File(juce::String::fromUTF8(end.data(), static_cast<int>(end.size())));
 }
 
 void FavouritesFile::change(const juce::String& name, bool isFavourite,

@@ -1,5 +1,7 @@
 #include "PresetFolderWatcher.h"
 
+#include "LinkChain.h"
+
 #include <cerrno>
 #include <climits>
 
@@ -13,9 +15,6 @@ namespace
 // entry holds plays no part in whether it is a preset.
 constexpr uint32_t c_folderEvents =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-// Links are followed at most this many times, as the system does.
-constexpr int c_maximumLinks = 40;
 
 std::string folderOf(const std::string& path)
 {
@@ -201,20 +200,8 @@ void PresetFolderWatcher::followLink(const std::string& entry)
     forgetLink(entry);
 
     std::vector<Hop> hops;
-    auto path = folderPath + "/" + entry;
-    for (int i = 0; i < c_maximumLinks; ++i)
+    for (const auto& path : LinkChain::targetsFrom(folderPath + "/" + entry))
     {
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-
-        std::string target(static_cast<size_t>(PATH_MAX), '\0');
-        const auto length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0)
-            break;
-        target.resize(static_cast<size_t>(length));
-        path = target.front() == '/' ? target : folderOf(path) + "/" + target;
-
         Hop hop{-1, folderOf(path), nameOf(path)};
         if (events >= 0)
             hop.watch = ::inotify_add_watch(events, hop.folder.c_str(), c_folderEvents);
