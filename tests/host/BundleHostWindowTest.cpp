@@ -362,29 +362,10 @@ TEST(BundleHostWindow, ASlowDarkModeQueryLeavesNoDefunctChild)
 // in restartComponent, as Ardour 7 does: a restart from inside the host's own
 // call would wait on that lock for ever, so the stand-in counts it instead.
 // Restarts on its own thread and from the plug-in's threads are counted apart.
-class SerialisingHost : public Vst::IComponentHandler
+class SerialisingHost : public raw_vst3::ComponentHandler
 {
 public:
     explicit SerialisingHost(Vst::IEditController& controllerToAsk) : controller(controllerToAsk) {}
-    virtual ~SerialisingHost() = default;
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
 
     tresult PLUGIN_API restartComponent(int32 flags) override
     {

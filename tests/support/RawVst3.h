@@ -218,6 +218,37 @@ inline Steinberg::Vst::IComponent* componentOf(juce::AudioPluginInstance& plugin
 // that also tells its size, so that the component reads it into a buffer of
 // exactly that size. It lives on the caller's stack: references are counted
 // but never free it.
+// A host's component handler that takes every edit and restart: stand-ins
+// override what they watch (restartComponent, say). It lives on the host's
+// stack, so it counts no references.
+class ComponentHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    virtual ~ComponentHandler() = default;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IComponentHandler::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
+};
+
 class StateStream : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
